@@ -1,0 +1,149 @@
+#pragma once
+// host: what DOS would give the system, made from a POSIX host.
+//
+// The layer speaks the DOS way: a call that fails returns the DOS error
+// number it stands for (53 "File not found", 76 "Path not found", ...), and
+// 0 on success. It never ends the run itself; textio and doskit turn those
+// numbers into fatal errors or search statuses. errno is read and translated
+// only here (DosErrorFromErrno).
+//
+// Path names: `\` and `/` both separate; every component is looked up in its
+// directory, a byte-equal entry first, else the first in byte order that is
+// equal with a to z folded. A name with a drive prefix ("C:...") names a
+// drive, which the host has none of. A file that is created keeps its last
+// component as the caller wrote it.
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+using DosError = int;  // 0: success; otherwise a DOS error number
+
+// What an operation was doing when errno was set; it decides the number.
+enum class Operation { OpenInput, OpenOutput, OpenAppend, Read, Write, Close, Other };
+
+// The one place errno becomes a DOS error number.
+DosError DosErrorFromErrno(int error_number, Operation operation);
+
+// ------------------------------------------------------------------ path names
+
+// The characters DOS refuses in a name: below 32, `"`, `+ , : ; < = > [ ] |`
+// (a colon only as a drive's), `*`, `?`. True when the name holds none.
+bool IsValidDosName(std::string_view name);
+
+// True when the name begins with a drive prefix: a letter and a colon.
+bool HasDrivePrefix(std::string_view name);
+
+struct ResolvedPath {
+  DosError error = 0;     // 76 when a directory of the path is missing
+  std::string host_path;  // the host path, each existing component as stored
+  bool exists = false;    // the last component names an existing entry
+};
+
+// Resolves a DOS-style name against the current directory: each directory
+// component case-insensitively, then the last component (as stored when it
+// exists, as written when it does not).
+ResolvedPath ResolvePath(std::string_view dos_name);
+
+// Resolves a directory path (may be empty: the current directory; may end with
+// a separator). error is 76 when it is missing or not a directory.
+ResolvedPath ResolveDirectory(std::string_view dos_path);
+
+// -------------------------------------------------------------------- files
+
+// A host file descriptor, with the DOS conventions of failure.
+struct FileHandle {
+  int fd = -1;
+};
+
+DosError OpenForInput(const std::string& host_path, FileHandle& handle);
+DosError OpenForOutput(const std::string& host_path, FileHandle& handle);   // create or empty
+DosError OpenForAppend(const std::string& host_path, FileHandle& handle);   // read+write, create
+// Creates a new, empty temporary file in the directory of host_path, with the
+// permissions of host_path when it exists. temp_path receives its name.
+DosError OpenTemporaryBeside(const std::string& host_path, FileHandle& handle,
+                             std::string& temp_path);
+// Renames temp_path over host_path (atomically replacing it).
+DosError ReplaceWith(const std::string& temp_path, const std::string& host_path);
+void RemoveFile(const std::string& host_path);
+
+// Reads up to `size` bytes; `got` receives the count (0 at the end).
+DosError ReadFile(FileHandle handle, char* buffer, std::size_t size, std::size_t& got);
+// Writes all `size` bytes, or fails: 61 when the disk took only a part.
+DosError WriteFile(FileHandle handle, const char* buffer, std::size_t size);
+DosError SeekTo(FileHandle handle, std::int64_t position);
+DosError FileSize(FileHandle handle, std::int64_t& size);
+DosError Truncate(FileHandle handle, std::int64_t size);
+DosError SyncFile(FileHandle handle);
+DosError CloseFile(FileHandle& handle);
+
+// ------------------------------------------------------------ directory view
+
+// One file of a directory as the DOS search sees it.
+struct DirEntry {
+  std::string name;       // the host name with a to z made capitals
+  std::string host_name;  // the name as stored on the host
+};
+
+// The DOS view of one directory: regular files (also through a symbolic link),
+// no dot-files, no names holding a blank or a byte below 32; of names that
+// differ only in case, the first in byte order. Sorted by `name`, byte order.
+// The view is read once and kept; it is read again only when the directory
+// itself has changed since.
+struct DirView {
+  std::string host_dir;  // "" for the current directory, else ends with '/'
+  std::vector<DirEntry> entries;
+};
+
+// The view of a resolved host directory (ResolveDirectory's host_path).
+const DirView& ViewDirectory(const std::string& host_dir);
+
+struct FileFacts {
+  std::int64_t size = 0;
+  std::time_t modified = 0;
+};
+
+// The current size and modification time of a file of a view; false when it
+// is no longer a regular file.
+bool StatFile(const DirView& view, const DirEntry& entry, FileFacts& facts);
+
+// Free space of the file system of the current directory.
+struct DiskSpace {
+  std::uint64_t block_size = 0;
+  std::uint64_t total_blocks = 0;
+  std::uint64_t free_blocks = 0;
+};
+bool QueryDiskSpace(DiskSpace& space);
+
+// ------------------------------------------------------------------ console
+
+// The console: 80 columns. When standard output is a terminal it is driven
+// with ANSI/VT100 sequences; otherwise the current row is kept in memory and
+// written, without its trailing blanks, when it ends. The layer tracks the
+// cursor column itself (1..80, or 81 past the right edge).
+void ConsoleWrite(std::string_view text);  // characters at the cursor, wrapping after 80
+void ConsoleLineEnd();
+void ConsoleMoveToColumn(int column);       // 1..80, same row
+int ConsoleColumn();                        // 1..81
+void ConsoleClear();
+void ConsoleBell();
+// The end of the run: a row with anything written on it since the last line
+// end is written out; standard output is flushed.
+void ConsoleFinish();
+bool ConsoleIsInteractive();  // standard input and output both terminals
+void ConsoleWaitForKey();     // pending keys discarded, one key read without echo
+
+// -------------------------------------------------------------------- clock
+
+struct ClockReading {
+  int year = 0, month = 0, day = 0;
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+// Local time, with hundredths.
+ClockReading ReadClock();
+
+}  // namespace host

@@ -1,0 +1,90 @@
+// Fail and the texts of the fatal error report.
+
+#include <cstdio>
+#include <string_view>
+
+#include "textio/textio.h"
+
+namespace textio {
+namespace {
+
+struct Message {
+  int number;
+  const char* text;
+};
+
+constexpr Message kMessages[] = {
+    {5, "Illegal function call"},   {7, "Out of memory"},
+    {9, "Subscript out of range"},  {11, "Division by zero"},
+    {13, "Type mismatch"},          {14, "Out of string space"},
+    {24, "Device timeout"},         {25, "Device fault"},
+    {27, "Out of paper"},           {52, "Bad file name or number"},
+    {53, "File not found"},         {54, "Bad file mode"},
+    {55, "File already open"},      {57, "Device I/O error"},
+    {61, "Disk full"},              {62, "Input past end of file"},
+    {64, "Bad file name"},          {67, "Too many files"},
+    {68, "Device unavailable"},     {70, "Permission denied"},
+    {71, "Disk not ready"},         {72, "Disk-media error"},
+    {75, "Path/File access error"}, {76, "Path not found"},
+};
+
+// The unit whose code made the call: told by the module directory of the
+// calling source file.
+std::string UnitOf(std::string_view file) {
+  if (file.find("/doskit/") != std::string_view::npos) return "DOSKIT  ";
+  if (file.find("/quickstr/") != std::string_view::npos) return "QUICKSTR";
+  if (file.find("/search/") != std::string_view::npos) return "SEARCH  ";
+  return "QELT0729";
+}
+
+// The location of a call: a 16-bit hash of the source file's own name (not
+// of its directory, so that it does not depend on where the tree was built)
+// and the line of the call.
+void Locate(const CallSite& site, FatalError& error) {
+  std::string_view file = site.file_name();
+  auto slash = file.find_last_of('/');
+  if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
+  std::uint32_t hash = 2166136261u;
+  for (unsigned char c : file) {
+    hash ^= c;
+    hash *= 16777619u;
+  }
+  error.segment = static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFFu));
+  error.offset = static_cast<std::uint16_t>(site.line());
+}
+
+}  // namespace
+
+std::string MessageText(int number) {
+  for (const Message& m : kMessages) {
+    if (m.number == number) return m.text;
+  }
+  return "Unprintable error";
+}
+
+void Fail(int number, CallSite site) {
+  FatalError error;
+  error.number = number;
+  error.message = MessageText(number);
+  error.unit = UnitOf(site.file_name());
+  Locate(site, error);
+  throw error;
+}
+
+void Fail(Condition condition, CallSite site) {
+  FatalError error;
+  error.number = 0;
+  error.message =
+      condition == Condition::OutOfStackSpace ? "Out of stack space" : "String space corrupt";
+  error.unit = UnitOf(site.file_name());
+  Locate(site, error);
+  throw error;
+}
+
+std::string ReportLine(const FatalError& error) {
+  char address[16];
+  std::snprintf(address, sizeof address, "%04X:%04X", error.segment, error.offset);
+  return error.message + " in module " + error.unit + " at address " + address;
+}
+
+}  // namespace textio

@@ -1,0 +1,191 @@
+#pragma once
+// textio: the system's own layer for texts, text files and the console.
+//
+// - Texts are byte strings of 0 to 32767 characters in the DOS character set;
+//   the text operations below check their arguments and end the run with
+//   "Illegal function call" (5) on a bad one.
+// - Text files are reached through numbered channels (1..255) opened in Input,
+//   Output or Append mode. Lines end with CR LF when written; when read, a line
+//   ends at CR LF, a lone CR or a lone LF, and Ctrl-Z ends the text.
+// - Output goes to a target: a channel number, or kConsole (0). Numbers,
+//   tab stops and templates are written in their exact forms.
+// - Every failure is a fatal error: Fail(number) never returns. It throws a
+//   FatalError, which only main catches; main then calls ReportFatal and
+//   Terminate. No routine of the system returns an error code.
+//
+// Every routine that can fail takes the caller's CallSite as its last,
+// defaulted argument: the report names the unit and the place of the call
+// that failed, not a place inside this layer.
+
+#include <cstdint>
+#include <initializer_list>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace textio {
+
+using Text = std::string;
+using CallSite = std::source_location;
+
+inline constexpr std::size_t kMaxText = 32767;
+
+// ---------------------------------------------------------------- fatal errors
+
+// The error numbers the system raises, with the texts MessageText gives.
+namespace err {
+inline constexpr int kIllegalFunctionCall = 5;   // "Illegal function call"
+inline constexpr int kOutOfMemory = 7;           // "Out of memory"
+inline constexpr int kSubscriptOutOfRange = 9;   // "Subscript out of range"
+inline constexpr int kDivisionByZero = 11;       // "Division by zero"
+inline constexpr int kTypeMismatch = 13;         // "Type mismatch"
+inline constexpr int kOutOfStringSpace = 14;     // "Out of string space"
+inline constexpr int kBadFileNameOrNumber = 52;  // "Bad file name or number"
+inline constexpr int kFileNotFound = 53;         // "File not found"
+inline constexpr int kBadFileMode = 54;          // "Bad file mode"
+inline constexpr int kFileAlreadyOpen = 55;      // "File already open"
+inline constexpr int kDeviceIoError = 57;        // "Device I/O error"
+inline constexpr int kDiskFull = 61;             // "Disk full"
+inline constexpr int kInputPastEnd = 62;         // "Input past end of file"
+inline constexpr int kBadFileName = 64;          // "Bad file name"
+inline constexpr int kTooManyFiles = 67;         // "Too many files"
+inline constexpr int kPermissionDenied = 70;     // "Permission denied"
+inline constexpr int kPathFileAccessError = 75;  // "Path/File access error"
+inline constexpr int kPathNotFound = 76;         // "Path not found"
+}  // namespace err
+
+// The fatal conditions that have a text but no number.
+enum class Condition { OutOfStackSpace, StringSpaceCorrupt };
+
+// What Fail throws. Only main catches it.
+struct FatalError {
+  int number = 0;        // 1..255, or 0 for a Condition
+  std::string message;   // "File not found", "Out of stack space", ...
+  std::string unit;      // 8 characters: "QELT0729", "DOSKIT  ", "QUICKSTR", "SEARCH  "
+  std::uint16_t segment = 0;  // the location of the failing call:
+  std::uint16_t offset = 0;   // stable from run to run, distinct per call site
+};
+
+// Raises the fatal error `number`; never returns.
+[[noreturn]] void Fail(int number, CallSite site = CallSite::current());
+// Raises one of the unnumbered fatal conditions; never returns.
+[[noreturn]] void Fail(Condition condition, CallSite site = CallSite::current());
+
+// The message of an error number; "Unprintable error" for a number without one.
+std::string MessageText(int number);
+
+// "<message> in module <unit> at address SSSS:OOOO", without line ends.
+std::string ReportLine(const FatalError& error);
+
+// Shows a fatal error on the console: a line end, the report line, a line end.
+// Records the error, so that Terminate prompts for a key.
+void ReportFatal(const FatalError& error);
+
+// The end of every run: CloseAll, then, after a fatal error and only when
+// standard input and output are both terminals, the key prompt; finally the
+// console's last row. Returns the exit status: 0 for an orderly end, 1 after a
+// fatal error.
+int Terminate();
+
+// ------------------------------------------------------------ text operations
+
+// Byte order of unsigned codes; the shorter text is smaller when one is the
+// beginning of the other. Returns <0, 0 or >0.
+int Compare(std::string_view a, std::string_view b);
+// The letters a to z made capitals; nothing else changes.
+Text Capitals(std::string_view s);
+// The first n characters (n >= 0; n past the length gives the whole text).
+Text Left(std::string_view s, long n, CallSite site = CallSite::current());
+// From position p (from 1) to the end; p past the length gives "".
+Text Mid(std::string_view s, long p, CallSite site = CallSite::current());
+// From position p (from 1) for n characters, stopping at the end.
+Text Mid(std::string_view s, long p, long n, CallSite site = CallSite::current());
+// Position (from 1) of the first b in a at or after p, or 0.
+long Instr(long p, std::string_view a, std::string_view b, CallSite site = CallSite::current());
+// The character with code 0..255.
+Text Chr(long code, CallSite site = CallSite::current());
+// n blanks (n >= 0).
+Text Blanks(long n, CallSite site = CallSite::current());
+// The text without its leading blanks (code 32 only).
+Text TrimLeading(std::string_view s);
+// 16- and 32-bit signed numbers from the first 2 or 4 bytes, least
+// significant first.
+std::int16_t Word16(std::string_view s, CallSite site = CallSite::current());
+std::int32_t Word32(std::string_view s, CallSite site = CallSite::current());
+// a + b; fails when the result would be longer than 32767 characters.
+Text Join(std::string_view a, std::string_view b, CallSite site = CallSite::current());
+// to += more, with the same check.
+void AppendTo(Text& to, std::string_view more, CallSite site = CallSite::current());
+
+// ------------------------------------------------------------------- channels
+
+enum class OpenMode { Input = 1, Output = 2, Append = 8 };
+
+// How a file that is written reaches the disk.
+//  Plain: as it is written, through the channel buffer.
+//  WholeOrNothing: the file changes only when the channel is closed with
+//    CloseChannel and everything reached the disk. Output writes a temporary
+//    file beside the target and renames it over the target on close (the
+//    target's name as stored on disk and its permissions kept); Append is
+//    undone on any failure. CloseAll, which runs on the fatal path, discards
+//    such a channel's work, so after a failure the file is as it was and no
+//    temporary file remains.
+enum class Safety { Plain, WholeOrNothing };
+
+// The smallest channel number of 1 or more that no open channel uses.
+int FreeChannel();
+// Opens the DOS-style name (directory path joined with a file name, `\` or `/`
+// separating) on the channel.
+void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety = Safety::Plain,
+              CallSite site = CallSite::current());
+// The next field by the field rules; consumes the delimiter behind it.
+Text ReadField(int channel, CallSite site = CallSite::current());
+// The rest of the current line; consumes its line end.
+Text ReadLine(int channel, CallSite site = CallSite::current());
+// True when the next read would meet the end of the text.
+bool AtEnd(int channel, CallSite site = CallSite::current());
+// For an Append channel: true when the text before the place where writing
+// starts is empty or ends with a line end (CR or LF).
+bool AppendStartsLine(int channel, CallSite site = CallSite::current());
+// Writes out the buffer and closes; a number that is not open is ignored.
+void CloseChannel(int channel, CallSite site = CallSite::current());
+// Closes every open channel. A failure while closing one is reported on a
+// console line of its own (and recorded as the run's fatal error); the other
+// channels are still closed. WholeOrNothing channels still open are discarded.
+void CloseAll(CallSite site = CallSite::current());
+
+// ------------------------------------------------------------ formatted output
+
+inline constexpr int kConsole = 0;
+
+// A value for a template field: a text, an integer or a single-precision number.
+using Value = std::variant<std::string_view, std::int64_t, float>;
+
+// The text, unchanged (console: the fit rule applies).
+void WriteText(int target, std::string_view text, CallSite site = CallSite::current());
+// The plain number form: sign position, digits, one blank.
+void WriteNumber(int target, std::int64_t n, CallSite site = CallSite::current());
+// Moves to column n (from 1) with blanks; a line already past it is ended.
+void TabStop(int target, int n, CallSite site = CallSite::current());
+// The values formatted by the template rules.
+void WriteTemplate(int target, std::string_view tmpl, std::initializer_list<Value> values,
+                   CallSite site = CallSite::current());
+// CR LF on a file channel; on the console, the next row.
+void EndLine(int target, CallSite site = CallSite::current());
+
+// The console.
+void ClearScreen();
+// The cursor column 1..80; 1 when the cursor stands past the right edge.
+int CurrentColumn();
+// Moves the cursor to column col (1..80) of its row.
+void MoveToColumn(int col, CallSite site = CallSite::current());
+// The bell: byte 7 on standard output, at once.
+void Beep();
+
+// The clock, in local time.
+Text DateText();      // mm-dd-yyyy
+Text TimeText();      // hh:mm:ss, rounded to the nearest second
+float ClockSeconds(); // seconds since midnight, with hundredths
+
+}  // namespace textio
