@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "host/host.h"
+
+namespace host {
+namespace {
+
+// A scratch tree, made the current directory for the test.
+class PathsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/qelt-paths-XXXXXX";
+    root_ = ::mkdtemp(tmpl);
+    ASSERT_EQ(::getcwd(old_, sizeof old_), old_);
+    ASSERT_EQ(::chdir(root_.c_str()), 0);
+    ::mkdir("Files", 0755);
+    ::mkdir("Files/gen", 0755);
+    Touch("Files/gen/readme.txt");
+    Touch("Files/gen/README.TXT.bak");
+    Touch("Files/gen/Mixed.Zip");
+    Touch("Files/gen/mixed.zip");
+    Touch("plain");
+  }
+  void TearDown() override {
+    ASSERT_EQ(::chdir(old_), 0);
+    std::system(("rm -rf " + root_).c_str());
+  }
+  static void Touch(const char* p) { std::ofstream(p) << "x"; }
+
+  std::string root_;
+  char old_[4096];
+};
+
+TEST_F(PathsTest, ComponentsResolveWithoutRegardToCase) {
+  struct Case {
+    const char* dos;
+    const char* host;
+    bool exists;
+  } cases[] = {
+      {"files\\GEN\\README.TXT", "Files/gen/readme.txt", true},
+      {"FILES/gen/readme.txt", "Files/gen/readme.txt", true},
+      {"files\\\\gen\\mixed.zip", "Files/gen/mixed.zip", true},  // byte-equal wins
+      {"files\\gen\\MIXED.ZIP", "Files/gen/Mixed.Zip", true},    // first in byte order
+      {"files\\gen\\new.txt", "Files/gen/new.txt", false},       // created as written
+      {"files\\.\\gen\\..\\gen\\Readme.txt", "Files/./gen/../gen/readme.txt", true},
+      {"PLAIN", "plain", true},
+  };
+  for (const Case& c : cases) {
+    ResolvedPath r = ResolvePath(c.dos);
+    EXPECT_EQ(r.error, 0) << c.dos;
+    EXPECT_EQ(r.host_path, c.host) << c.dos;
+    EXPECT_EQ(r.exists, c.exists) << c.dos;
+  }
+}
+
+TEST_F(PathsTest, MissingDirectoriesAndDrivesArePathNotFound) {
+  EXPECT_EQ(ResolvePath("nodir\\x.txt").error, 76);
+  EXPECT_EQ(ResolvePath("plain\\x.txt").error, 76);  // a file used as a directory
+  EXPECT_EQ(ResolvePath("C:\\x.txt").error, 76);
+  EXPECT_EQ(ResolveDirectory("c:files\\").error, 76);
+  EXPECT_EQ(ResolveDirectory("files\\nothere\\").error, 76);
+  EXPECT_EQ(ResolveDirectory("FILES\\GEN\\").host_path, "Files/gen/");
+  EXPECT_EQ(ResolveDirectory("FILES\\GEN").host_path, "Files/gen/");
+  EXPECT_EQ(ResolveDirectory("").host_path, "");
+}
+
+TEST(DosNames, RefusedCharacters) {
+  for (const char* bad : {"a\"b", "a+b", "a,b", "a;b", "a<b", "a=b", "a>b", "a[b", "a]b", "a|b",
+                          "a*", "a?", "ab:c", ":ab", "a\tb"}) {
+    EXPECT_FALSE(IsValidDosName(bad)) << bad;
+  }
+  for (const char* good : {"C:\\BBS\\AVAIL.TXT", "files/gen/x.txt", "long name.text", "a.b.c",
+                           "~$!#%&'()-@^_`{}"}) {
+    EXPECT_TRUE(IsValidDosName(good)) << good;
+  }
+}
+
+}  // namespace
+}  // namespace host
