@@ -2,11 +2,17 @@
 // area: the area pass. Everything done for one file area: the exclusion list,
 // the "/U" update of the catalogue, reading and sorting the catalogue, the
 // entry scan that writes the listing lines, and the "/W" write-back.
+//
+// The working tables (EntryList, KeepFlags, ExcludeList) belong to the run and
+// are reused by every area; each step refills the table it owns. They have no
+// fixed capacity: element 0 exists and is never filled, the live elements are
+// 1 to size() - 1.
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "run/run.h"
 #include "textio/textio.h"
 
 namespace area {
@@ -16,15 +22,65 @@ using textio::Text;
 // Runs the area pass for area n of the run's AreaList (State().CurrentArea).
 void AreaPass(long n);
 
-// The catalogue line grammar.
+// ------------------------------------------------------ catalogue line grammar
+
 enum class LineKind { Continuation, NonFile, File };
 // The kind of a raw catalogue line, given the continuation prefix.
 LineKind ClassifyLine(std::string_view line, std::string_view ext_desc_prefix);
 // True when an entry (or a raw line) is a non-file line: empty, or its first
 // character is one of the non-file markers.
 bool IsNonFileLine(std::string_view line);
+// True when the scan treats the entry as a non-file entry: a non-file line, or
+// an entry that begins with the continuation prefix (a continuation line that
+// stood before the catalogue's first entry; no other entry can begin so).
+bool IsNonFileEntry(std::string_view entry, std::string_view ext_desc_prefix);
 // Cuts a file line at its first blank: the name in capitals, the description
-// without its leading blanks.
+// without its leading blanks. In an entry with continuation lines the name also
+// ends with the first line, so a name-only line keeps its continuation lines
+// as its description.
 void CutFileLine(std::string_view line, Text& name, Text& description);
+
+// ------------------------------------------------------------ the area's steps
+
+inline constexpr std::int16_t kKeep = -1;
+inline constexpr std::int16_t kDrop = 0;
+
+struct WorkingTables {
+  // The catalogue entries (during "/U": the directory's file names).
+  std::vector<Text> EntryList{1};
+  // Parallel to EntryList: kKeep or kDrop.
+  std::vector<std::int16_t> KeepFlags{1};
+  // The directory's names that match a NOFILE pattern, sorted.
+  std::vector<Text> ExcludeList{1};
+};
+
+// The tables of this run.
+WorkingTables& Tables();
+
+// True when the two characters of `sw` ("/U") occur anywhere in the switches.
+bool SwitchOn(std::string_view switches, std::string_view sw);
+
+// The catalogue of an area: its path followed by "FILES.BBS".
+Text CatalogueName(const run::Area& a);
+
+// Fills ExcludeList with every file of the area's directory that a NOFILE
+// pattern matches, and sorts it.
+void BuildExcludeList(const run::Area& a);
+// "/U": appends to the catalogue one line (name, blank, updateText) for every
+// file of the directory that it does not name and that is not excluded, in
+// byte order of the names. All new lines reach the catalogue or none.
+void UpdateCatalogue(const run::Area& a);
+// Reads the catalogue into EntryList, continuation lines joined with CR LF.
+void ReadCatalogue(const run::Area& a);
+// "/S": sorts the whole entries in byte order.
+void SortEntries();
+// Checks every entry against the directory, writes its listing lines, counts
+// the present files in AreaFiles and AreaBytes, and marks KeepFlags.
+void ScanEntries(const run::Area& a);
+// "/W": replaces the catalogue, whole or not at all, with the kept entries.
+void WriteCatalogue(const run::Area& a);
+
+// The 3-character month name of month 0..15: "???" for 0, "" past 12.
+Text MonthName(int month);
 
 }  // namespace area

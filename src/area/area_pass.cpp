@@ -1,0 +1,80 @@
+// The area pass: the console line with its progress words, the order of the
+// area's steps, the DIRHEADER and DIRFOOTER blocks and the counters.
+
+#include <string_view>
+
+#include "area/area.h"
+#include "run/run.h"
+#include "textio/textio.h"
+
+namespace area {
+namespace {
+
+constexpr std::string_view kAdding = "Adding...     ";
+constexpr std::string_view kReading = "Reading...     ";
+constexpr std::string_view kSorting = "Sorting...     ";
+constexpr std::string_view kScanning = "Scanning...     ";
+constexpr std::string_view kWriting = "Writing...     ";
+// Covers the longest progress word.
+constexpr int kProgressBlanks = 20;
+
+// Shows a progress word at the area's progress column of the current row.
+void ShowProgress(int column, std::string_view word) {
+  textio::MoveToColumn(column);
+  textio::WriteText(textio::kConsole, word);
+}
+
+}  // namespace
+
+WorkingTables& Tables() {
+  static WorkingTables tables;
+  return tables;
+}
+
+bool SwitchOn(std::string_view switches, std::string_view sw) {
+  return switches.find(sw) != std::string_view::npos;
+}
+
+Text CatalogueName(const run::Area& a) { return textio::Join(a.path, "FILES.BBS"); }
+
+void AreaPass(long n) {
+  run::RunState& st = run::State();
+  st.CurrentArea = n;
+  const run::Area& a = st.areaList.areas.at(static_cast<std::size_t>(n));
+
+  textio::EndLine(textio::kConsole);
+  textio::WriteText(textio::kConsole, a.description);
+  textio::WriteText(textio::kConsole, "... ");
+  const int column = textio::CurrentColumn();
+
+  BuildExcludeList(a);
+  run::PrintTemplateBlock(st.dirHeader);
+
+  if (SwitchOn(a.switches, "/U")) {
+    ShowProgress(column, kAdding);
+    UpdateCatalogue(a);
+  }
+  ShowProgress(column, kReading);
+  ReadCatalogue(a);
+  if (SwitchOn(a.switches, "/S")) {
+    ShowProgress(column, kSorting);
+    SortEntries();
+  }
+  ShowProgress(column, kScanning);
+  st.AreaFiles = 0;
+  st.AreaBytes = 0;
+  ScanEntries(a);
+  if (SwitchOn(a.switches, "/W")) {
+    ShowProgress(column, kWriting);
+    WriteCatalogue(a);
+  }
+
+  run::PrintTemplateBlock(st.dirFooter);
+  textio::MoveToColumn(column);
+  textio::WriteText(textio::kConsole, textio::Blanks(kProgressBlanks));
+
+  st.TotalFiles += st.AreaFiles;
+  st.TotalBytes += st.AreaBytes;
+}
+
+}  // namespace area

@@ -1,0 +1,92 @@
+// The exclusion list of an area and the "/U" update of its catalogue.
+
+#include <string_view>
+
+#include "area/area.h"
+#include "doskit/doskit.h"
+#include "quickstr/quickstr.h"
+#include "run/run.h"
+#include "search/search.h"
+#include "textio/textio.h"
+
+namespace area {
+namespace {
+
+// Appends to `list` the name of every ordinary file that matches the
+// specification, in the order the search reports them.
+void CollectNames(std::string_view specification, std::vector<Text>& list) {
+  doskit::DtaBuffer& dta = run::State().DtaBuffer;
+  int status = 0;
+  doskit::FindFirst(status, specification, 0);
+  while (status == 0) {
+    Text name;
+    doskit::DtaName(dta, name);
+    list.push_back(std::move(name));
+    doskit::FindNext(status);
+  }
+}
+
+}  // namespace
+
+void BuildExcludeList(const run::Area& a) {
+  const run::NofilePatterns& nofile = run::State().nofilePatterns;
+  std::vector<Text>& excluded = Tables().ExcludeList;
+  excluded.resize(1);
+  for (long i = 1; i <= nofile.count; ++i) {
+    CollectNames(textio::Join(a.path, nofile.patterns[static_cast<std::size_t>(i)]), excluded);
+  }
+  quickstr::QuickSort(1, static_cast<long>(excluded.size()) - 1, excluded);
+}
+
+void UpdateCatalogue(const run::Area& a) {
+  const run::Settings& settings = run::State().settings;
+  WorkingTables& t = Tables();
+
+  // The directory's files, sorted, each new until the catalogue names it.
+  t.EntryList.resize(1);
+  CollectNames(textio::Join(a.path, "*.*"), t.EntryList);
+  const long count = static_cast<long>(t.EntryList.size()) - 1;
+  t.KeepFlags.assign(t.EntryList.size(), kDrop);
+  quickstr::QuickSort(1, count, t.EntryList);
+
+  const Text catalogue = CatalogueName(a);
+  const int in = textio::FreeChannel();
+  textio::OpenText(catalogue, textio::OpenMode::Input, in);
+  Text name;
+  Text description;
+  while (!textio::AtEnd(in)) {
+    Text line = textio::ReadLine(in);
+    if (ClassifyLine(line, settings.extDescPrefix) != LineKind::File) continue;
+    CutFileLine(line, name, description);
+    t.KeepFlags[static_cast<std::size_t>(search::BinSearch(t.EntryList, count, name))] = kKeep;
+  }
+  textio::CloseChannel(in);
+
+  const std::vector<Text>& excluded = t.ExcludeList;
+  for (std::size_t i = 1; i < excluded.size(); ++i) {
+    t.KeepFlags[static_cast<std::size_t>(search::BinSearch(t.EntryList, count, excluded[i]))] =
+        kKeep;
+  }
+
+  bool any_new = false;
+  for (long i = 1; i <= count && !any_new; ++i) {
+    any_new = t.KeepFlags[static_cast<std::size_t>(i)] == kDrop;
+  }
+  // Nothing new: the catalogue is left untouched.
+  if (!any_new) return;
+
+  const int out = textio::FreeChannel();
+  textio::OpenText(catalogue, textio::OpenMode::Append, out, textio::Safety::WholeOrNothing);
+  // A last line without its line end would run into the first new name.
+  if (!textio::AppendStartsLine(out)) textio::EndLine(out);
+  for (long i = 1; i <= count; ++i) {
+    if (t.KeepFlags[static_cast<std::size_t>(i)] != kDrop) continue;
+    textio::WriteText(out, t.EntryList[static_cast<std::size_t>(i)]);
+    textio::WriteText(out, " ");
+    textio::WriteText(out, settings.updateText);
+    textio::EndLine(out);
+  }
+  textio::CloseChannel(out);
+}
+
+}  // namespace area
