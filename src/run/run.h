@@ -101,12 +101,23 @@ void ResetState();
 // which main reports before the run's termination.
 int Main(int argc, char** argv);
 
-// Reads the configuration file into State().
+// The command tail: the arguments after the program's name, joined with one
+// blank each.
+Text CommandTail(int argc, char** argv);
+// The configuration file's name for a command tail: leading blanks removed,
+// a to z in capitals, "QELT.CFG" when nothing is left.
+Text ConfigFileNameOf(std::string_view tail);
+
+// Reads the configuration file into State(): the settings, the areas, the
+// NOFILE patterns and the four template blocks. Each unknown keyword is shown
+// on the console as it is met and sets settings.ConfigErrorSeen; the file is
+// read to its end all the same.
 void ReadConfiguration(const Text& file_name);
 // ESC "[0;" c "m".
-Text WrapColour(std::string_view c);
+Text WrapColour(std::string_view c, textio::CallSite site = textio::CallSite::current());
 
-// Writes one template line with its macro codes replaced, and CR LF.
+// Writes one template line to an open listing channel with its macro codes
+// replaced, and CR LF. The date and time are read anew for every code.
 void PrintTemplateLine(int channel, std::string_view text);
 // Writes every line of the block to the open listings.
 void PrintTemplateBlock(const TemplateBlock& block);

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "run/run.h"
+
+namespace run {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConfigurationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qelt-config-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ResetState();
+  }
+  void TearDown() override {
+    textio::CloseAll();
+    fs::remove_all(dir_);
+  }
+
+  // Writes the configuration text to a file and reads it.
+  void Read(const std::string& text) {
+    std::string name = dir_ + "/QELT.CFG";
+    std::ofstream(name, std::ios::binary) << text;
+    ReadConfiguration(name);
+  }
+  // The number of the fatal error that reading the text raises, 0 for none.
+  int FailureOf(const std::string& text) {
+    try {
+      Read(text);
+    } catch (const textio::FatalError& error) {
+      return error.number;
+    }
+    return 0;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(ConfigurationTest, EveryKeywordStoresItsFields) {
+  Read(
+      "AVAIL, all.txt\r\n"
+      "AVAILANSI, All.Ans\r\n"
+      "COLOR, 1;36, 0;32, 0;33, 0;37, 1;31, 1;37\r\n"
+      "LISTAREAS\r\n"
+      "NODATE\r\n"
+      "NOSIZE\r\n"
+      "NOFILE, files.bbs\r\n"
+      "NOFILE, *.bak\r\n"
+      "EXTDESC, +\r\n"
+      "MISSING, <gone>\r\n"
+      "UPDATE, No description yet\r\n"
+      "AREA, General files, areas\\gen\\, /s/w\r\n"
+      "AREA, Games, areas\\games\\, /M\r\n"
+      "HEADER, 1;37, Files as of !A\r\n"
+      "FOOTER, , Total !K bytes\r\n"
+      "DIRHEADER, 1;33, Area !D: !E\r\n"
+      "DIRFOOTER, 0;37, !H files\r\n");
+  const RunState& s = State();
+  EXPECT_FALSE(s.settings.ConfigErrorSeen);
+  EXPECT_TRUE(s.settings.asciiEnabled);
+  EXPECT_EQ(s.settings.asciiFileName, "all.txt");  // names are kept as written
+  EXPECT_TRUE(s.settings.ansiEnabled);
+  EXPECT_EQ(s.settings.ansiFileName, "All.Ans");
+  EXPECT_EQ(s.settings.colours.nameColour, "1;36");  // wrapped only later, by the run
+  EXPECT_EQ(s.settings.colours.sizeColour, "0;32");
+  EXPECT_EQ(s.settings.colours.dateColour, "0;33");
+  EXPECT_EQ(s.settings.colours.descColour, "0;37");
+  EXPECT_EQ(s.settings.colours.missingColour, "1;31");
+  EXPECT_EQ(s.settings.colours.textColour, "1;37");
+  EXPECT_TRUE(s.settings.listAreas);
+  EXPECT_TRUE(s.settings.noDate);
+  EXPECT_TRUE(s.settings.noSize);
+  ASSERT_EQ(s.nofilePatterns.count, 2);
+  EXPECT_EQ(s.nofilePatterns.patterns[1], "FILES.BBS");
+  EXPECT_EQ(s.nofilePatterns.patterns[2], "*.BAK");
+  EXPECT_EQ(s.settings.extDescPrefix, "+");
+  EXPECT_EQ(s.settings.missingText, "<gone>");
+  EXPECT_EQ(s.settings.updateText, "No description yet");
+  ASSERT_EQ(s.areaList.areaCount, 2);
+  EXPECT_EQ(s.areaList.areas[1].description, "General files");
+  EXPECT_EQ(s.areaList.areas[1].path, "areas\\gen\\");
+  EXPECT_EQ(s.areaList.areas[1].switches, "/S/W");
+  EXPECT_EQ(s.areaList.areas[2].description, "Games");
+  ASSERT_EQ(s.header.lines.size(), 1u);
+  EXPECT_EQ(s.header.lines[0].text, "Files as of !A");
+  EXPECT_EQ(s.header.lines[0].colourPrefix, "\x1b[0;1;37m");
+  ASSERT_EQ(s.footer.lines.size(), 1u);
+  EXPECT_EQ(s.footer.lines[0].colourPrefix, "\x1b[0;m");
+  EXPECT_EQ(s.footer.lines[0].text, "Total !K bytes");
+  ASSERT_EQ(s.dirHeader.lines.size(), 1u);
+  EXPECT_EQ(s.dirHeader.lines[0].text, "Area !D: !E");
+  ASSERT_EQ(s.dirFooter.lines.size(), 1u);
+  EXPECT_EQ(s.dirFooter.lines[0].colourPrefix, "\x1b[0;0;37m");
+}
+
+TEST_F(ConfigurationTest, KeywordsInAnyCaseAndEntriesOverSeveralLines) {
+  // LF line ends as an editor on the host writes them; fields of one entry
+  // may stand on lines of their own.
+  Read("area, One, \n  one\\ \n, /m\nAvail, x.txt\nHeader\n0\n\"  a, b  \"\n");
+  const RunState& s = State();
+  EXPECT_FALSE(s.settings.ConfigErrorSeen);
+  ASSERT_EQ(s.areaList.areaCount, 1);
+  EXPECT_EQ(s.areaList.areas[1].path, "one\\");
+  EXPECT_EQ(s.areaList.areas[1].switches, "/M");
+  EXPECT_EQ(s.settings.asciiFileName, "x.txt");
+  ASSERT_EQ(s.header.lines.size(), 1u);
+  EXPECT_EQ(s.header.lines[0].text, "  a, b  ");  // quoted: commas and blanks kept
+}
+
+TEST_F(ConfigurationTest, RemDropsTheRestOfItsLineOrTheNextLine) {
+  Read(
+      "REM, AVAIL, commented.txt\r\n"  // the rest of its own line
+      "REM\r\n"                        // alone: the whole next line
+      "AVAIL, dropped.txt\r\n"
+      "rem, \"unbalanced\r\n"
+      "\r\n"
+      "   \r\n"
+      ",\r\n"
+      "AVAILANSI, kept.ans\r\n");
+  const RunState& s = State();
+  EXPECT_FALSE(s.settings.ConfigErrorSeen);
+  EXPECT_FALSE(s.settings.asciiEnabled);
+  EXPECT_EQ(s.settings.ansiFileName, "kept.ans");
+}
+
+TEST_F(ConfigurationTest, UnknownKeywordsAreReportedAndReadingGoesOn) {
+  testing::internal::CaptureStdout();
+  Read(
+      "REM this is one field\r\n"
+      "frob, a b, C\r\n"
+      "HEADER, 0, one, two\r\n"  // an unquoted comma cuts the text
+      "AVAIL, after.txt\r\n");
+  textio::Terminate();  // writes out the console's last row
+  std::string console = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(console,
+            "UNKNOWN COMMAND: REM this is one field\n"
+            "UNKNOWN COMMAND: frob\n"
+            "UNKNOWN COMMAND: a b\n"
+            "UNKNOWN COMMAND: C\n"
+            "UNKNOWN COMMAND: two\n");
+  const RunState& s = State();
+  EXPECT_TRUE(s.settings.ConfigErrorSeen);
+  EXPECT_EQ(s.header.lines.at(0).text, "one");
+  EXPECT_EQ(s.settings.asciiFileName, "after.txt");
+}
+
+TEST_F(ConfigurationTest, RepeatedKeywordsKeepTheLastValueOrAppend) {
+  Read(
+      "MISSING, first\r\nMISSING, second\r\n"
+      "AVAIL, a.txt\r\nAVAIL, b.txt\r\n"
+      "COLOR, 1, 2, 3, 4, 5, 6\r\nCOLOR, a, b, c, d, e, f\r\n"
+      "NODATE\r\nNODATE\r\n"
+      "NOFILE, one\r\nNOFILE, two\r\n");
+  const RunState& s = State();
+  EXPECT_EQ(s.settings.missingText, "second");
+  EXPECT_EQ(s.settings.asciiFileName, "b.txt");
+  EXPECT_EQ(s.settings.colours.nameColour, "a");
+  EXPECT_EQ(s.settings.colours.textColour, "f");
+  EXPECT_TRUE(s.settings.noDate);
+  EXPECT_EQ(s.nofilePatterns.count, 2);
+  EXPECT_EQ(s.nofilePatterns.patterns[2], "TWO");
+}
+
+TEST_F(ConfigurationTest, ListsHaveNoFixedCapacity) {
+  std::string text;
+  for (int i = 1; i <= 501; ++i) text += "AREA, Area " + std::to_string(i) + ", d\\, \r\n";
+  for (int i = 1; i <= 51; ++i) text += "HEADER, 0, line " + std::to_string(i) + "\r\n";
+  for (int i = 1; i <= 101; ++i) text += "NOFILE, *." + std::to_string(i) + "\r\n";
+  Read(text);
+  const RunState& s = State();
+  ASSERT_EQ(s.areaList.areaCount, 501);
+  EXPECT_EQ(s.areaList.areas[501].description, "Area 501");
+  ASSERT_EQ(s.header.lines.size(), 51u);
+  EXPECT_EQ(s.header.lines[50].text, "line 51");
+  ASSERT_EQ(s.nofilePatterns.count, 101);
+  EXPECT_EQ(s.nofilePatterns.patterns[101], "*.101");
+}
+
+TEST_F(ConfigurationTest, FatalErrors) {
+  struct Case {
+    const char* text;
+    int number;
+  } cases[] = {
+      {"AREA, Cut short\r\n", textio::err::kInputPastEnd},
+      {"AREA, a, b\\\r\n", textio::err::kInputPastEnd},
+      {"AVAIL, x.txt\r\nREM", textio::err::kInputPastEnd},  // REM alone on the last line
+      {"COLOR, 1, 2, 3\r\n", textio::err::kInputPastEnd},
+      {"HEADER, 0, \"never closed\r\nAREA, a, b\\, /M\r\n", textio::err::kInputPastEnd},
+  };
+  for (const Case& c : cases) {
+    ResetState();
+    textio::CloseAll();
+    EXPECT_EQ(FailureOf(c.text), c.number) << c.text;
+  }
+}
+
+TEST_F(ConfigurationTest, MissingFileIsFileNotFound) {
+  try {
+    ReadConfiguration(dir_ + "/NONE.CFG");
+    FAIL() << "no fatal error";
+  } catch (const textio::FatalError& error) {
+    EXPECT_EQ(error.number, textio::err::kFileNotFound);
+    EXPECT_EQ(error.unit, "QELT0729");
+  }
+}
+
+TEST(ConfigFileNameOf, CommandTail) {
+  struct Case {
+    const char* tail;
+    const char* name;
+  } cases[] = {
+      {"", "QELT.CFG"},           {"   ", "QELT.CFG"},
+      {"  my.cfg", "MY.CFG"},     {"board\\Qelt.Cfg", "BOARD\\QELT.CFG"},
+      {"two words", "TWO WORDS"}, {"\xe4x.cfg", "\xe4X.CFG"},  // only a to z change
+  };
+  for (const Case& c : cases) EXPECT_EQ(ConfigFileNameOf(c.tail), c.name) << c.tail;
+
+  char program[] = "qelt", one[] = "", two[] = "", three[] = "my.cfg";
+  char* argv[] = {program, one, two, three};
+  EXPECT_EQ(CommandTail(4, argv), "  my.cfg");
+  EXPECT_EQ(CommandTail(1, argv), "");
+}
+
+TEST(WrapColour, EscapeSequence) {
+  EXPECT_EQ(WrapColour("1;33"), "\x1b[0;1;33m");
+  EXPECT_EQ(WrapColour(""), "\x1b[0;m");
+}
+
+}  // namespace
+}  // namespace run

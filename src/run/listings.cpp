@@ -1,0 +1,78 @@
+// The two listings: the ASCII listing (AVAIL) and the ANSI listing
+// (AVAILANSI). Opened with their preambles, given the area index, and ended.
+// Every write meant for a listing that is not enabled is skipped.
+
+#include "run/run.h"
+
+namespace run {
+namespace {
+
+// Announces the listing on the console and opens it; returns its channel.
+int OpenListing(const Text& file_name, std::string_view kind) {
+  textio::WriteText(textio::kConsole, "Writing ");
+  textio::WriteText(textio::kConsole, file_name);
+  textio::WriteText(textio::kConsole, kind);
+  textio::EndLine(textio::kConsole);
+  int channel = textio::FreeChannel();
+  textio::OpenText(file_name, textio::OpenMode::Output, channel);
+  return channel;
+}
+
+void WriteIndexLine(int channel, long n, const Area& area) {
+  textio::WriteText(channel, "Area");
+  textio::WriteNumber(channel, n);
+  textio::TabStop(channel, 10);
+  textio::WriteText(channel, area.description);
+  textio::EndLine(channel);
+}
+
+}  // namespace
+
+void OpenListings() {
+  RunState& s = State();
+  if (s.settings.asciiEnabled) {
+    s.AsciiListing = OpenListing(s.settings.asciiFileName, " in ASCII");
+    textio::EndLine(s.AsciiListing);
+    textio::WriteText(s.AsciiListing, BannerText);
+    textio::EndLine(s.AsciiListing);
+    textio::EndLine(s.AsciiListing);
+  }
+  if (s.settings.ansiEnabled) {
+    s.AnsiListing = OpenListing(s.settings.ansiFileName, " in ANSI");
+    // The text colour alone on the first line, so that the banner shows in it.
+    textio::WriteText(s.AnsiListing, s.settings.colours.textColour);
+    textio::EndLine(s.AnsiListing);
+    textio::WriteText(s.AnsiListing, BannerText);
+    textio::EndLine(s.AnsiListing);
+    textio::EndLine(s.AnsiListing);
+  }
+}
+
+void WriteAreaIndex() {
+  const RunState& s = State();
+  for (long n = 1; n <= s.areaList.areaCount; ++n) {
+    const Area& area = s.areaList.areas[static_cast<std::size_t>(n)];
+    if (s.settings.asciiEnabled) WriteIndexLine(s.AsciiListing, n, area);
+    if (s.settings.ansiEnabled) WriteIndexLine(s.AnsiListing, n, area);
+  }
+  if (s.settings.asciiEnabled) textio::EndLine(s.AsciiListing);
+  if (s.settings.ansiEnabled) textio::EndLine(s.AnsiListing);
+}
+
+void FinishListings() {
+  RunState& s = State();
+  if (s.settings.ansiEnabled) {
+    textio::WriteText(s.AnsiListing, "\x1b[0m");  // the terminal's colours reset
+    textio::EndLine(s.AnsiListing);
+  }
+  if (s.settings.asciiEnabled) {
+    textio::CloseChannel(s.AsciiListing);
+    s.AsciiListing = 0;
+  }
+  if (s.settings.ansiEnabled) {
+    textio::CloseChannel(s.AnsiListing);
+    s.AnsiListing = 0;
+  }
+}
+
+}  // namespace run

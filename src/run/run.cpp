@@ -1,0 +1,100 @@
+// The main sequence of a run.
+
+#include "run/run.h"
+
+#include <string_view>
+
+#include "area/area.h"
+#include "doskit/doskit.h"
+
+namespace run {
+namespace {
+
+using textio::kConsole;
+
+constexpr float kSecondsPerDay = 86400.0f;
+
+void ConsoleLine(std::string_view text) {
+  textio::WriteText(kConsole, text);
+  textio::EndLine(kConsole);
+}
+
+void ShowUsage() {
+  ConsoleLine(BannerText);
+  ConsoleLine("");
+  ConsoleLine("Usage: qelt [configuration file]");
+  ConsoleLine("Writes the file listings of a board's file areas as the configuration file");
+  ConsoleLine("(QELT.CFG when none is named) describes them.");
+  ConsoleLine("  qelt --help      this text (also -h and /?)");
+  ConsoleLine("  qelt --version   the banner");
+  ConsoleLine("Exit status: 0 done, 1 fatal error, 2 unknown configuration keywords.");
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  Text tail = CommandTail(argc, argv);
+  if (tail == "--help" || tail == "-h" || tail == "/?") {
+    ShowUsage();
+    return 0;
+  }
+  if (tail == "--version") {
+    ConsoleLine(BannerText);
+    return 0;
+  }
+
+  ResetState();
+  RunState& s = State();
+  s.StartTime = textio::ClockSeconds();
+  s.DtaBuffer.fill(' ');
+  doskit::SetDta(s.DtaBuffer);
+  textio::ClearScreen();
+  ConsoleLine(BannerText);
+  ConsoleLine("");
+
+  s.ConfigFileName = ConfigFileNameOf(tail);
+  textio::WriteText(kConsole, "Reading ");
+  textio::WriteText(kConsole, s.ConfigFileName);
+  textio::EndLine(kConsole);
+  ReadConfiguration(s.ConfigFileName);
+  if (s.settings.ConfigErrorSeen) {
+    // Nothing more is written: no listing is opened or emptied, no catalogue
+    // touched. The status tells a batch job that the run did not happen.
+    textio::Beep();
+    return 2;
+  }
+
+  ColourSet& c = s.settings.colours;
+  for (Text* member : {&c.nameColour, &c.sizeColour, &c.dateColour, &c.descColour, &c.missingColour,
+                       &c.textColour}) {
+    *member = WrapColour(*member);
+  }
+  ConsoleLine("");
+  if (!s.settings.asciiEnabled && !s.settings.ansiEnabled) {
+    ConsoleLine("NO OUTPUT DEFINED!  USE AVAIL OR AVAILANSI!");
+  }
+
+  OpenListings();
+  PrintTemplateBlock(s.header);
+  if (s.settings.listAreas) WriteAreaIndex();
+  for (long n = 1; n <= s.areaList.areaCount; ++n) {
+    s.CurrentArea = n;
+    area::AreaPass(n);
+  }
+  s.CurrentArea = s.areaList.areaCount + 1;
+  PrintTemplateBlock(s.footer);
+  FinishListings();
+
+  // The first line end finishes the last area's console line.
+  textio::EndLine(kConsole);
+  textio::EndLine(kConsole);
+  float elapsed = textio::ClockSeconds() - s.StartTime;
+  // The clock starts again at midnight; a run that passed it shows the time
+  // since its start all the same.
+  if (elapsed < 0) elapsed += kSecondsPerDay;
+  textio::WriteTemplate(kConsole, "Elapsed time: ###.# sec", {elapsed});
+  textio::EndLine(kConsole);
+  return 0;
+}
+
+}  // namespace run
