@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "area/area.h"
+#include "area/test_board.h"
+#include "run/run.h"
+#include "textio/textio.h"
+
+namespace area {
+namespace {
+
+using testing::TestBoard;
+using namespace std::string_literals;
+
+// The files of the listing-line board: sizes of 4, 8, 9 and 10 digits, the
+// dates 29 Jul 1990, 5 Jan 1980 and 31 Dec 2001, an excluded backup, a
+// directory and a file outside the area.
+void PutListingFiles(TestBoard& b) {
+  b.PutSized("GAME.ZIP", 1234);
+  b.PutSized("old.arc", 12345678);
+  b.SetTime("old.arc", 1980, 1, 5, 10, 0, 0);
+  b.PutSized("BIG.LZH", 123456789);
+  b.SetTime("BIG.LZH", 2001, 12, 31, 23, 59, 58);
+  b.PutSized("HUGE.ISO", 3000000000);
+  b.Put("EXCL.BAK", "x");
+  std::filesystem::create_directory(b.AreaDir() / "SUBDIR");
+  std::ofstream(b.Root() / "OUTSIDE.ZIP") << "x";
+}
+
+const char kListingCatalogue[] =
+    "  -- Games --\r\n"
+    "game.zip   A game\r\n"
+    "+ with levels\r\n"
+    "old.arc Old archive\r\n"
+    "BIG.LZH Big one\r\n"
+    "huge.iso\r\n"
+    "g*.zip Pattern\r\n"
+    "gone.zip Not here\r\n"
+    "excl.bak Backup\r\n"
+    "subdir A directory\r\n"
+    "../outside.zip Up\r\n";
+
+struct ListingCase {
+  const char* title;
+  std::string switches;
+  bool noSize = false;
+  bool noDate = false;
+  std::string ascii;
+  std::string ansi;
+};
+
+TEST(EntryScan, ListingLineForms) {
+  const ListingCase cases[] = {
+      {"present, missing under /M, excluded, non-file, continuation", "/M", false, false,
+       "  -- Games --\r\n"
+       "GAME.ZIP         1234 29-Jul-90 A game\r\n+ with levels\r\n"
+       "OLD.ARC      12345678  5-Jan-80 Old archive\r\n"
+       "BIG.LZH      %123456789 31-Dec- 1 Big one\r\n"
+       "HUGE.ISO     %3000000000 29-Jul-90 \r\n"
+       "G*.ZIP           1234 29-Jul-90 Pattern\r\n"
+       "GONE.ZIP     MISSING Not here\r\n"
+       "SUBDIR       MISSING A directory\r\n"
+       "../OUTSIDE.Z MISSING Up\r\n",
+       "<t>  -- Games --\r\n"
+       "<n>GAME.ZIP     <s>    1234 <d>29-Jul-90 <e>A game\r\n+ with levels\r\n"
+       "<n>OLD.ARC      <s>12345678 <d> 5-Jan-80 <e>Old archive\r\n"
+       "<n>BIG.LZH      <s>%123456789 <d>31-Dec- 1 <e>Big one\r\n"
+       "<n>HUGE.ISO     <s>%3000000000 <d>29-Jul-90 <e>\r\n"
+       "<n>G*.ZIP       <s>    1234 <d>29-Jul-90 <e>Pattern\r\n"
+       "<m>GONE.ZIP     <m>MISSING <e>Not here\r\n"
+       "<m>SUBDIR       <m>MISSING <e>A directory\r\n"
+       "<m>../OUTSIDE.Z <m>MISSING <e>Up\r\n"},
+      {"NOSIZE, missing files not listed without /M", "/K", true, false,
+       "  -- Games --\r\n"
+       "GAME.ZIP     29-Jul-90 A game\r\n+ with levels\r\n"
+       "OLD.ARC       5-Jan-80 Old archive\r\n"
+       "BIG.LZH      31-Dec- 1 Big one\r\n"
+       "HUGE.ISO     29-Jul-90 \r\n"
+       "G*.ZIP       29-Jul-90 Pattern\r\n",
+       "<t>  -- Games --\r\n"
+       "<n>GAME.ZIP     <d>29-Jul-90 <e>A game\r\n+ with levels\r\n"
+       "<n>OLD.ARC      <d> 5-Jan-80 <e>Old archive\r\n"
+       "<n>BIG.LZH      <d>31-Dec- 1 <e>Big one\r\n"
+       "<n>HUGE.ISO     <d>29-Jul-90 <e>\r\n"
+       "<n>G*.ZIP       <d>29-Jul-90 <e>Pattern\r\n"},
+      {"NODATE", "", false, true,
+       "  -- Games --\r\n"
+       "GAME.ZIP         1234 A game\r\n+ with levels\r\n"
+       "OLD.ARC      12345678 Old archive\r\n"
+       "BIG.LZH      %123456789 Big one\r\n"
+       "HUGE.ISO     %3000000000 \r\n"
+       "G*.ZIP           1234 Pattern\r\n",
+       "<t>  -- Games --\r\n"
+       "<n>GAME.ZIP     <s>    1234 <e>A game\r\n+ with levels\r\n"
+       "<n>OLD.ARC      <s>12345678 <e>Old archive\r\n"
+       "<n>BIG.LZH      <s>%123456789 <e>Big one\r\n"
+       "<n>HUGE.ISO     <s>%3000000000 <e>\r\n"
+       "<n>G*.ZIP       <s>    1234 <e>Pattern\r\n"},
+      {"NOSIZE and NODATE", "", true, true,
+       "  -- Games --\r\n"
+       "GAME.ZIP     A game\r\n+ with levels\r\n"
+       "OLD.ARC      Old archive\r\n"
+       "BIG.LZH      Big one\r\n"
+       "HUGE.ISO     \r\n"
+       "G*.ZIP       Pattern\r\n",
+       "<t>  -- Games --\r\n"
+       "<n>GAME.ZIP     <e>A game\r\n+ with levels\r\n"
+       "<n>OLD.ARC      <e>Old archive\r\n"
+       "<n>BIG.LZH      <e>Big one\r\n"
+       "<n>HUGE.ISO     <e>\r\n"
+       "<n>G*.ZIP       <e>Pattern\r\n"},
+  };
+  for (const ListingCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    TestBoard b;
+    PutListingFiles(b);
+    b.Put("FILES.BBS", kListingCatalogue);
+    run::RunState& st = run::State();
+    st.settings.extDescPrefix = "+";
+    st.settings.noSize = c.noSize;
+    st.settings.noDate = c.noDate;
+    st.nofilePatterns.patterns.push_back("*.BAK");
+    st.nofilePatterns.count = 1;
+    testing::Listings got = b.Run(c.switches);
+    EXPECT_EQ(got.ascii, c.ascii);
+    EXPECT_EQ(got.ansi, c.ansi);
+    // Five present files, whatever the listing shows of them; the sizes
+    // count also with NOSIZE on.
+    EXPECT_EQ(st.AreaFiles, 5);
+    EXPECT_EQ(st.AreaBytes, 1234 + 12345678 + 123456789 + 3000000000LL + 1234);
+    EXPECT_EQ(st.TotalFiles, 5);
+    EXPECT_EQ(st.TotalBytes, st.AreaBytes);
+  }
+}
+
+TEST(EntryScan, NoListingOpenStillCountsAndMarks) {
+  TestBoard b;
+  b.Put("A.ZIP", "abc");
+  b.Put("FILES.BBS", "a.zip x\r\nb.zip y\r\n; note\r\n");
+  run::RunState& st = run::State();
+  st.areaList.areas.push_back({"Quiet", b.AreaPath(), "/K/W"});
+  st.areaList.areaCount = 1;
+  AreaPass(1);
+  EXPECT_EQ(st.AreaFiles, 1);
+  EXPECT_EQ(st.AreaBytes, 3);
+  EXPECT_EQ(b.Read("FILES.BBS"), "a.zip x\r\n; note\r\n");
+}
+
+struct ReadCase {
+  const char* title;
+  std::string bytes;
+  std::string prefix;
+  std::vector<std::string> entries;
+};
+
+TEST(Reading, JoinsContinuationLines) {
+  const ReadCase cases[] = {
+      {"no prefix: every line an entry", "a x\r\n+ y\r\n", "", {"a x", "+ y"}},
+      {"continuations joined with CR LF", "a x\r\n+ y\r\n+ z\r\nb\r\n", "+",
+       {"a x\r\n+ y\r\n+ z", "b"}},
+      {"a continuation after a non-file line joins it", "; note\r\n+ y\r\n", "+",
+       {"; note\r\n+ y"}},
+      {"a continuation before the first entry is an entry of its own", "+ lost?\r\n+ no\r\na\r\n",
+       "+", {"+ lost?\r\n+ no", "a"}},
+      {"LF, lone CR and CR LF all end lines", "a\nb\rc\r\nd", "", {"a", "b", "c", "d"}},
+      {"Ctrl-Z ends the text, NUL is dropped", "a\0b\r\nc\x1a" "d\r\n"s, "", {"ab", "c"}},
+      {"an empty file holds no entry", "", "+", {}},
+      {"empty lines are entries", "\r\n\r\n", "+", {"", ""}},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    TestBoard b;
+    b.Put("files.bbs", c.bytes);
+    run::State().settings.extDescPrefix = c.prefix;
+    ReadCatalogue(run::Area{"", b.AreaPath(), ""});
+    const std::vector<Text>& got = Tables().EntryList;
+    EXPECT_EQ(std::vector<std::string>(got.begin() + 1, got.end()), c.entries);
+  }
+}
+
+TEST(Reading, AnEntryLongerThanATextIsFatalBeforeAnyChange) {
+  TestBoard b;
+  std::string catalogue = "a.zip x\r\n";
+  for (int i = 0; i < 400; ++i) catalogue += "+" + std::string(99, 'c') + "\r\n";
+  b.Put("FILES.BBS", catalogue);
+  run::State().settings.extDescPrefix = "+";
+  try {
+    b.Run("/W");
+    FAIL() << "no fatal error";
+  } catch (const textio::FatalError& e) {
+    EXPECT_EQ(e.number, textio::err::kIllegalFunctionCall);
+  }
+  textio::CloseAll();
+  EXPECT_EQ(b.Read("FILES.BBS"), catalogue);
+}
+
+struct WriteCase {
+  const char* title;
+  std::string switches;
+  std::string catalogue;
+  std::string written;
+};
+
+TEST(WriteBack, RewritesTheKeptEntries) {
+  const WriteCase cases[] = {
+      {"unsorted catalogue comes back as it was, CR LF, Ctrl-Z gone", "/W",
+       "zoo.zip Zoo\n; note\n\nA.ZIP   two  blanks  \r\nlast\x1a junk",
+       "zoo.zip Zoo\r\n; note\r\n\r\nA.ZIP   two  blanks  \r\nlast\r\n"},
+      {"sorted by whole entries, continuations stay below their entry", "/S/W",
+       "zoo.zip Zoo\r\n+ more zoo\r\narc.zip Arc\r\nZOO.ZIP Up\r\n\r\n  heading\r\n",
+       "\r\n  heading\r\nZOO.ZIP Up\r\narc.zip Arc\r\nzoo.zip Zoo\r\n+ more zoo\r\n"},
+      {"/K drops missing entries with their continuation lines", "/K/W",
+       "a.zip here\r\n+ a more\r\ngone.zip away\r\n+ gone more\r\n; kept\r\n",
+       "a.zip here\r\n+ a more\r\n; kept\r\n"},
+      {"without /K missing entries stay; excluded ones go", "/W",
+       "gone.zip away\r\nx.bak backup\r\n+ bak more\r\n", "gone.zip away\r\n"},
+      {"a continuation before the first entry is never dropped", "/S/K/W",
+       "+ orphan\r\ngone.zip away\r\n", "+ orphan\r\n"},
+      {"all entries dropped gives an empty file", "/K/W", "gone.zip x\r\nx.bak y\r\n", ""},
+      {"an empty catalogue stays empty", "/S/K/W", "", ""},
+  };
+  for (const WriteCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    TestBoard b;
+    b.Put("A.ZIP", "a");
+    b.Put("X.BAK", "b");
+    b.Put("files.bbs", c.catalogue);
+    chmod((b.AreaDir() / "files.bbs").c_str(), 0640);
+    run::RunState& st = run::State();
+    st.settings.extDescPrefix = "+";
+    st.nofilePatterns.patterns.push_back("*.BAK");
+    st.nofilePatterns.count = 1;
+    b.Run(c.switches);
+    EXPECT_EQ(b.Read("files.bbs"), c.written);
+    // The catalogue keeps its name as stored and its permissions; no
+    // temporary file is left.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(b.AreaDir())) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"A.ZIP", "X.BAK", "files.bbs"}));
+    EXPECT_EQ(std::filesystem::status(b.AreaDir() / "files.bbs").permissions(),
+              std::filesystem::perms(0640));
+  }
+}
+
+TEST(WriteBack, FiftyThousandEntriesAreSortedAndWrittenWhole) {
+  TestBoard b;
+  std::vector<std::string> lines;
+  std::string catalogue;
+  for (int i = 0; i < 50000; ++i) {
+    lines.push_back("F" + std::to_string((i * 7919) % 50000) + ".ZIP d");
+    catalogue += lines.back() + "\r\n";
+  }
+  b.Put("FILES.BBS", catalogue);
+  b.Run("/S/W");
+  std::sort(lines.begin(), lines.end());
+  std::string sorted;
+  for (const std::string& l : lines) sorted += l + "\r\n";
+  EXPECT_EQ(b.Read("FILES.BBS"), sorted);
+}
+
+struct UpdateCase {
+  const char* title;
+  std::string catalogue;
+  std::string updated;
+};
+
+TEST(Update, AppendsNewFilesInByteOrder) {
+  // Files of the area: B.ZIP, a.zip (seen as A.ZIP), C.BAK (excluded),
+  // Z.TXT, and the catalogue itself.
+  const UpdateCase cases[] = {
+      {"named in any case, excluded, and the catalogue itself", "b.zip Named\r\n; a.zip no\r\n",
+       "b.zip Named\r\n; a.zip no\r\nA.ZIP new\r\nFILES.BBS new\r\nZ.TXT new\r\n"},
+      {"a last line without its line end gets one first", "b.zip Named\r\nfiles.bbs self",
+       "b.zip Named\r\nfiles.bbs self\r\nA.ZIP new\r\nZ.TXT new\r\n"},
+      {"lone LF at the end is a line end", "b.zip\nfiles.bbs\n",
+       "b.zip\nfiles.bbs\nA.ZIP new\r\nZ.TXT new\r\n"},
+      {"a trailing Ctrl-Z is written over", "b.zip x\r\nfiles.bbs\r\n\x1a",
+       "b.zip x\r\nfiles.bbs\r\nA.ZIP new\r\nZ.TXT new\r\n"},
+      {"wildcards and continuation lines name nothing", "*.* all\r\n+ b.zip\r\nz.txt\r\n",
+       "*.* all\r\n+ b.zip\r\nz.txt\r\nA.ZIP new\r\nB.ZIP new\r\nFILES.BBS new\r\n"},
+      {"an empty catalogue", "", "A.ZIP new\r\nB.ZIP new\r\nFILES.BBS new\r\nZ.TXT new\r\n"},
+  };
+  for (const UpdateCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    TestBoard b;
+    for (const char* name : {"B.ZIP", "a.zip", "C.BAK", "Z.TXT"}) b.Put(name, "x");
+    b.Put("FILES.BBS", c.catalogue);
+    run::RunState& st = run::State();
+    st.settings.extDescPrefix = "+";
+    st.nofilePatterns.patterns.push_back("*.BAK");
+    st.nofilePatterns.count = 1;
+    testing::Listings first = b.Run("/U");
+    EXPECT_EQ(b.Read("FILES.BBS"), c.updated);
+    // The new lines are read back in the same run.
+    EXPECT_NE(first.ascii.find("Z.TXT        "), std::string::npos);
+    // A second run finds nothing new.
+    b.Run("/U");
+    EXPECT_EQ(b.Read("FILES.BBS"), c.updated);
+  }
+}
+
+TEST(AreaPass, MissingCatalogueIsFatal) {
+  for (const char* switches : {"", "/U"}) {
+    SCOPED_TRACE(switches);
+    TestBoard b;
+    b.Put("A.ZIP", "x");
+    try {
+      b.Run(switches);
+      FAIL() << "no fatal error";
+    } catch (const textio::FatalError& e) {
+      EXPECT_EQ(e.number, textio::err::kFileNotFound);
+    }
+    textio::CloseAll();
+    EXPECT_FALSE(std::filesystem::exists(b.AreaDir() / "FILES.BBS"));
+  }
+}
+
+}  // namespace
+}  // namespace area

@@ -1,0 +1,128 @@
+#pragma once
+// Test support, private to area's tests: a temporary board of one area, and
+// an in-process run of its area pass with both listings open.
+
+#include <sys/time.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "area/area.h"
+#include "doskit/doskit.h"
+#include "run/run.h"
+#include "textio/textio.h"
+
+namespace area::testing {
+
+namespace fs = std::filesystem;
+
+// Every catalogue line of the tests' colour sets is easy to read: the six
+// colour prefixes are short markers.
+inline void UseMarkerColours(run::ColourSet& c) {
+  c.nameColour = "<n>";
+  c.sizeColour = "<s>";
+  c.dateColour = "<d>";
+  c.descColour = "<e>";
+  c.missingColour = "<m>";
+  c.textColour = "<t>";
+}
+
+struct Listings {
+  std::string ascii;
+  std::string ansi;
+};
+
+class TestBoard {
+ public:
+  // A board in a fresh temporary directory; its area is `area_dir` when
+  // given (an existing directory), else a directory of the board.
+  explicit TestBoard(const fs::path& area_dir = {}) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    std::string pattern = (fs::temp_directory_path() / "qelt-area-XXXXXX").string();
+    root_ = mkdtemp(pattern.data());
+    area_ = area_dir.empty() ? root_ / "area" : area_dir;
+    fs::create_directories(area_);
+    run::ResetState();
+    Tables() = WorkingTables{};
+    run::RunState& st = run::State();
+    doskit::SetDta(st.DtaBuffer);
+    UseMarkerColours(st.settings.colours);
+    st.settings.missingText = "MISSING ";
+    st.settings.updateText = "new";
+  }
+  ~TestBoard() {
+    textio::CloseAll();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  TestBoard(const TestBoard&) = delete;
+  TestBoard& operator=(const TestBoard&) = delete;
+
+  const fs::path& Root() const { return root_; }
+  const fs::path& AreaDir() const { return area_; }
+  // The area's path as the configuration holds it: joined in front of names.
+  std::string AreaPath() const { return AreaDir().string() + "/"; }
+
+  // A file of the area with these bytes, dated 1990-07-29 12:00:00.
+  void Put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(AreaDir() / name, std::ios::binary) << bytes;
+    SetTime(name, 1990, 7, 29, 12, 0, 0);
+  }
+  // A sparse file of the given size.
+  void PutSized(const std::string& name, std::uintmax_t size) const {
+    Put(name, "");
+    fs::resize_file(AreaDir() / name, size);
+  }
+  void SetTime(const std::string& name, int year, int month, int day, int hour, int minute,
+               int second) const {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    const timeval times[2] = {{timegm(&tm), 0}, {timegm(&tm), 0}};
+    utimes((AreaDir() / name).c_str(), times);
+  }
+  std::string Read(const std::string& name) const { return ReadFile(AreaDir() / name); }
+
+  static std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  // Runs the area pass of this board's one area with both listings open;
+  // the listings lie outside the area's directory.
+  Listings Run(const std::string& switches) {
+    run::RunState& st = run::State();
+    st.areaList.areas.resize(1);
+    st.areaList.areas.push_back({"Test area", AreaPath(), switches});
+    st.areaList.areaCount = 1;
+    st.settings.asciiEnabled = true;
+    st.settings.asciiFileName = (root_ / "avail.txt").string();
+    st.settings.ansiEnabled = true;
+    st.settings.ansiFileName = (root_ / "avail.ans").string();
+    st.AsciiListing = textio::FreeChannel();
+    textio::OpenText(st.settings.asciiFileName, textio::OpenMode::Output, st.AsciiListing);
+    st.AnsiListing = textio::FreeChannel();
+    textio::OpenText(st.settings.ansiFileName, textio::OpenMode::Output, st.AnsiListing);
+    AreaPass(1);
+    textio::CloseChannel(st.AsciiListing);
+    textio::CloseChannel(st.AnsiListing);
+    st.AsciiListing = st.AnsiListing = 0;
+    return {ReadFile(root_ / "avail.txt"), ReadFile(root_ / "avail.ans")};
+  }
+
+ private:
+  fs::path root_;
+  fs::path area_;
+};
+
+}  // namespace area::testing
