@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The board benchmark: usage: run.sh <build-dir>
+#
+# Generates two synthetic boards under $BENCH_DIR (default /tmp/qelt-bench):
+# 100 areas of 1,000 files and 10 areas of 50,000 files. On each it times
+# qelt and a floor that does the unavoidable work on the same tree (a stat of
+# every file and a read of every FILES.BBS), best of $BENCH_RUNS runs (3),
+# with the catalogues restored before every run, and prints both times, their
+# ratio, entries per second and qelt's peak memory.
+#
+# Targets: qelt at most 2x the floor on the first board; time per entry on
+# the second within 1.3x of the first; peak memory of the second under 100 MiB.
+set -euo pipefail
+export LC_ALL=C
+
+build=${1:?usage: run.sh <build-dir>}
+qelt=$(realpath "$build/qelt")
+here=$(cd "$(dirname "$0")" && pwd)
+bench_dir=${BENCH_DIR:-/tmp/qelt-bench}
+runs=${BENCH_RUNS:-3}
+[ -x "$qelt" ] || { echo "no qelt at $qelt" >&2; exit 1; }
+mkdir -p "$bench_dir"
+
+now() { date +%s.%N; }
+calc() { awk "BEGIN { printf \"%.9f\", $1 }"; }  # calc <expression>
+less() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
+
+# Peak resident memory of a command in KiB: GNU time when it is there, else
+# the children's rusage through Python (no install needed).
+peak_kib() {
+  if [ -x /usr/bin/time ] && /usr/bin/time -v true 2>/dev/null; then
+    /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'
+  else
+    python3 - "$@" <<'PY'
+import resource, subprocess, sys
+subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=False)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
+PY
+  fi
+}
+
+restore() {  # puts back the catalogues the last run changed
+  local board=$1 f
+  for f in "$board"/pristine/*.BBS; do
+    cp "$f" "$board/$(basename "$f" .BBS)/FILES.BBS"
+  done
+  rm -f "$board/avail.txt" "$board/avail.ans"
+}
+
+floor_once() {
+  local board=$1
+  find "$board" -type f -printf '%s %T@ %p\n' >/dev/null
+  cat "$board"/area*/FILES.BBS >/dev/null
+}
+
+qelt_once() {
+  (cd "$1" && "$qelt" QELT.CFG >/dev/null)
+}
+
+# time_best <what> <board>: the best wall time of $runs runs, in seconds.
+time_best() {
+  local what=$1 board=$2 best="" t0 t1 t i
+  for ((i = 0; i < runs; i++)); do
+    restore "$board"
+    t0=$(now)
+    "$what" "$board"
+    t1=$(now)
+    t=$(calc "$t1 - $t0")
+    if [ -z "$best" ] || less "$t" "$best"; then best=$t; fi
+  done
+  echo "$best"
+}
+
+declare -A per_entry
+printf '%-16s %9s %9s %9s %7s %13s %10s\n' board entries floor_s qelt_s ratio entries/s peak_MiB
+for spec in "100 1000" "10 50000"; do
+  read -r areas files <<<"$spec"
+  board="$bench_dir/board-${areas}x${files}"
+  if [ ! -f "$board/bench.stats" ]; then
+    python3 "$here/gen_board.py" "$board" "$areas" "$files" >/dev/null
+  fi
+  entries=$(awk '$1 == "entries" {print $2}' "$board/bench.stats")
+  restore "$board"
+  floor_once "$board"  # warm the caches for both
+  qelt_once "$board"
+  floor=$(time_best floor_once "$board")
+  q=$(time_best qelt_once "$board")
+  restore "$board"
+  peak=$(cd "$board" && peak_kib "$qelt" QELT.CFG)
+  restore "$board"
+  per_entry[$spec]=$(calc "$q / $entries")
+  printf '%-16s %9d %9.3f %9.3f %7.2f %13.0f %10.1f\n' "${areas}x${files}" "$entries" \
+    "$floor" "$q" "$(calc "$q / $floor")" "$(calc "$entries / $q")" "$(calc "$peak / 1024")"
+done
+printf 'time per entry, 10x50000 against 100x1000: %.2f\n' \
+  "$(calc "${per_entry[10 50000]} / ${per_entry[100 1000]}")"
