@@ -27,6 +27,7 @@ DosError DosErrorFromErrno(int error_number, Operation operation) {
       return 67;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // beyond the largest file the host allows this process
       return 61;
     default:
       return 57;

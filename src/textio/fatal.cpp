@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "textio/fatal_make.h"
 #include "textio/textio.h"
 
 namespace textio {
@@ -62,14 +63,16 @@ std::string MessageText(int number) {
   return "Unprintable error";
 }
 
-void Fail(int number, CallSite site) {
+FatalError internal::MakeFatal(int number, const CallSite& site) {
   FatalError error;
   error.number = number;
   error.message = MessageText(number);
   error.unit = UnitOf(site.file_name());
   Locate(site, error);
-  throw error;
+  return error;
 }
+
+void Fail(int number, CallSite site) { throw internal::MakeFatal(number, site); }
 
 void Fail(Condition condition, CallSite site) {
   FatalError error;

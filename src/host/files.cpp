@@ -1,0 +1,193 @@
+// Files on the host: thin POSIX wrappers that answer the DOS way, with 0 for
+// success or the DOS error number of the failure.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "host/host.h"
+
+namespace host {
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask, as a created file is
+
+DosError LastError(Operation operation) { return DosErrorFromErrno(errno, operation); }
+
+int OpenRetrying(const char* path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC, kNewFileMode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// The directory part of a host path: "" for a bare name, else up to and
+// including the last '/'.
+std::string DirectoryOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+mode_t CurrentUmask() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+DosError OpenForInput(const std::string& host_path, FileHandle& handle) {
+  int fd = OpenRetrying(host_path.c_str(), O_RDONLY);
+  if (fd < 0) return LastError(Operation::OpenInput);
+  // A directory opens read-only on the host; DOS refuses it as a file.
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return 75;
+  }
+  handle.fd = fd;
+  return 0;
+}
+
+DosError OpenForOutput(const std::string& host_path, FileHandle& handle) {
+  int fd = OpenRetrying(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) return LastError(Operation::OpenOutput);
+  handle.fd = fd;
+  return 0;
+}
+
+DosError OpenForAppend(const std::string& host_path, FileHandle& handle) {
+  int fd = OpenRetrying(host_path.c_str(), O_RDWR | O_CREAT);
+  if (fd < 0) return LastError(Operation::OpenAppend);
+  handle.fd = fd;
+  return 0;
+}
+
+DosError OpenTemporaryBeside(const std::string& host_path, FileHandle& handle,
+                             std::string& temp_path) {
+  // An existing target must be one that may be written: replacing a
+  // read-only file by renaming over it would bypass its protection. The
+  // probe opens it without emptying it.
+  struct stat target;
+  bool exists = false;
+  int probe = OpenRetrying(host_path.c_str(), O_WRONLY | O_NONBLOCK);
+  if (probe >= 0) {
+    bool ok = ::fstat(probe, &target) == 0;
+    ::close(probe);
+    if (!ok) return LastError(Operation::OpenOutput);
+    exists = true;
+  } else if (errno != ENOENT) {
+    return LastError(Operation::OpenOutput);
+  }
+  if (exists && !S_ISREG(target.st_mode)) return 75;
+
+  // A dot-name: the DOS view of the directory never shows it, so a
+  // temporary file left by a killed run is never taken for a board file.
+  std::string name = DirectoryOf(host_path) + ".qelt-XXXXXX";
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) return LastError(Operation::OpenOutput);
+  mode_t mode = exists ? (target.st_mode & 07777) : (kNewFileMode & ~CurrentUmask());
+  if (::fchmod(fd, mode) != 0) {
+    DosError error = LastError(Operation::OpenOutput);
+    ::close(fd);
+    ::unlink(name.c_str());
+    return error;
+  }
+  if (exists) {
+    // Keep owner and group where the host allows it; a plain user may only
+    // change the group to one of its own, which is all that is tried.
+    if (::fchown(fd, target.st_uid, target.st_gid) != 0) {
+      (void)!::fchown(fd, static_cast<uid_t>(-1), target.st_gid);
+    }
+  }
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  handle.fd = fd;
+  temp_path = name;
+  return 0;
+}
+
+DosError ReplaceWith(const std::string& temp_path, const std::string& host_path) {
+  if (::rename(temp_path.c_str(), host_path.c_str()) != 0) return LastError(Operation::Other);
+  // The rename itself reaches the disk with the directory.
+  std::string dir = DirectoryOf(host_path);
+  int fd = OpenRetrying(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+  return 0;
+}
+
+void RemoveFile(const std::string& host_path) { ::unlink(host_path.c_str()); }
+
+DosError ReadFile(FileHandle handle, char* buffer, std::size_t size, std::size_t& got) {
+  ssize_t n;
+  do {
+    n = ::read(handle.fd, buffer, size);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    got = 0;
+    return LastError(Operation::Read);
+  }
+  got = static_cast<std::size_t>(n);
+  return 0;
+}
+
+DosError WriteFile(FileHandle handle, const char* buffer, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(handle.fd, buffer, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError(Operation::Write);
+    }
+    if (n == 0) return 61;  // the disk takes nothing more
+    buffer += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+DosError SeekTo(FileHandle handle, std::int64_t position) {
+  if (::lseek(handle.fd, static_cast<off_t>(position), SEEK_SET) < 0) {
+    return LastError(Operation::Other);
+  }
+  return 0;
+}
+
+DosError FileSize(FileHandle handle, std::int64_t& size) {
+  struct stat st;
+  if (::fstat(handle.fd, &st) != 0) return LastError(Operation::Other);
+  size = static_cast<std::int64_t>(st.st_size);
+  return 0;
+}
+
+DosError Truncate(FileHandle handle, std::int64_t size) {
+  int r;
+  do {
+    r = ::ftruncate(handle.fd, static_cast<off_t>(size));
+  } while (r != 0 && errno == EINTR);
+  return r == 0 ? 0 : LastError(Operation::Write);
+}
+
+DosError SyncFile(FileHandle handle) {
+  if (::fsync(handle.fd) == 0) return 0;
+  // Devices and pipes have nothing to sync.
+  if (errno == EINVAL || errno == EROFS) return 0;
+  return LastError(Operation::Write);
+}
+
+DosError CloseFile(FileHandle& handle) {
+  if (handle.fd < 0) return 0;
+  int r = ::close(handle.fd);
+  handle.fd = -1;
+  // On Linux the descriptor is gone even when close is interrupted.
+  if (r != 0 && errno != EINTR) return LastError(Operation::Close);
+  return 0;
+}
+
+}  // namespace host

@@ -1,0 +1,479 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "textio/channel_buffer.h"
+#include "textio/channel_io.h"
+#include "textio/textio.h"
+
+namespace textio {
+namespace {
+
+using internal::kBufferSize;
+using namespace std::string_literals;
+
+const CallSite kHere = CallSite::current();
+
+// A scratch directory, made the current directory for the test.
+class ChannelsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/qelt-channels-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(root_);
+  }
+  void TearDown() override {
+    CloseAll();
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(root_);
+  }
+
+  static void Put(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string Get(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static void Write(int channel, std::string_view bytes) {
+    internal::PutBytes(channel, bytes, kHere);
+  }
+
+  std::filesystem::path root_;
+  std::filesystem::path old_;
+};
+
+// The number of the fatal error `op` raises, 0 when it returns.
+int FailureOf(const std::function<void()>& op) {
+  try {
+    op();
+  } catch (const FatalError& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+// Runs reads on one channel: F a field, L a line, E AtEnd. Each gives its
+// text, "<end>" / "<more>" for AtEnd, or "!<number>" for a fatal error, which
+// stops the run.
+std::vector<std::string> Reads(int channel, std::string_view ops) {
+  std::vector<std::string> got;
+  for (char op : ops) {
+    try {
+      switch (op) {
+        case 'F': got.push_back(ReadField(channel)); break;
+        case 'L': got.push_back(ReadLine(channel)); break;
+        default: got.push_back(AtEnd(channel) ? "<end>" : "<more>"); break;
+      }
+    } catch (const FatalError& e) {
+      got.push_back("!" + std::to_string(e.number));
+      break;
+    }
+  }
+  return got;
+}
+
+std::vector<std::string> ReadFile(const std::string& bytes, std::string_view ops) {
+  std::ofstream("in.txt", std::ios::binary) << bytes;
+  OpenText("in.txt", OpenMode::Input, 1);
+  std::vector<std::string> got = Reads(1, ops);
+  CloseChannel(1);
+  return got;
+}
+
+TEST_F(ChannelsTest, FieldAndLineRules) {
+  struct Case {
+    std::string bytes;
+    const char* ops;
+    std::vector<std::string> want;
+  } cases[] = {
+      // The DOS field rules on CR LF text.
+      {"a, b ,c\r\n", "FFFE", {"a", "b", "c", "<end>"}},
+      {"a,,b\r\n", "FFF", {"a", "", "b"}},
+      {"\r\nx\r\n", "FF", {"", "x"}},
+      {"\"x, y \" ,z", "FF", {"x, y ", "z"}},
+      {"ab\"c,d", "FF", {"ab\"c", "d"}},
+      {"\"abc\"def,", "FF", {"abc", "def"}},
+      {"\"one\r\ntwo\"", "FE", {"one\r\ntwo", "<end>"}},
+      {"\tx  \t  \r\n", "F", {"x  \t"}},
+      {"   \r\nx", "FF", {"", "x"}},
+      {"last", "FE", {"last", "<end>"}},
+      {"last", "LE", {"last", "<end>"}},
+      {"a,", "FF", {"a", "!62"}},
+      {"a,   ", "FF", {"a", "!62"}},
+      {"\"\"", "FE", {"", "<end>"}},
+      {"\"abc", "FE", {"abc", "<end>"}},  // the text ends inside the quotes
+      {"\"q\"r", "FF", {"q", "r"}},
+      {"a\0b\r\n"s, "L", {"ab"}},
+      {"\0x\0,y"s, "FF", {"x", "y"}},
+      {"\"a\0b\""s, "F", {"ab"}},
+      {"k,v rest\r\nnext", "FLL", {"k", "v rest", "next"}},
+      {" a, \"b\" \t\r\n", "L", {" a, \"b\" \t"}},
+      // Line ends: CR LF, a lone CR, a lone LF.
+      {"\r\n\r\n", "LLE", {"", "", "<end>"}},
+      {"a\rb\r\n", "LLE", {"a", "b", "<end>"}},
+      {"one\ntwo\nthree", "LLLE", {"one", "two", "three", "<end>"}},
+      {"a\n\rb", "LLL", {"a", "", "b"}},
+      {"a\r\0\nb"s, "LLL", {"a", "", "b"}},  // the NUL stands between CR and LF
+      {"a\nb,c\n", "FFFE", {"a", "b", "c", "<end>"}},
+      {"a\rb", "FF", {"a", "b"}},
+      {"\"x\ny\"\nz", "FF", {"x\ny", "z"}},
+      {"\"q\"  \nr", "FF", {"q", "r"}},
+      {"\"q\"\r\n\nr", "FFF", {"q", "", "r"}},
+      // Ctrl-Z ends the text; nothing behind it is read.
+      {"x\r\n\x1Ay", "LE", {"x", "<end>"}},
+      {"x\r\n\x1Ay", "LL", {"x", "!62"}},
+      {"ab\x1A\r\n", "FF", {"ab", "!62"}},
+      {"\x1A", "E", {"<end>"}},
+      // Nothing at all; nothing but NUL.
+      {"", "E", {"<end>"}},
+      {"", "L", {"!62"}},
+      {"", "F", {"!62"}},
+      {"\0\0\0\0"s, "ELE", {"<more>", "", "<end>"}},
+      {"\0\0\0\0"s, "FF", {"", "!62"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadFile(c.bytes, c.ops), c.want) << testing::PrintToString(c.bytes);
+  }
+}
+
+// Lines and fields whose line end falls on the edge of the buffer, so that a
+// CR LF pair and the put-back cross a refill.
+TEST_F(ChannelsTest, LineEndsAcrossTheBufferEdge) {
+  for (std::size_t n : {kBufferSize - 2, kBufferSize - 1, kBufferSize, kBufferSize + 1,
+                        std::size_t{600}}) {
+    for (const char* end : {"\r\n", "\r", "\n"}) {
+      std::string text(n, 'a');
+      std::string bytes = text + end + "next" + end;
+      std::vector<std::string> want = {text, "next", "<end>"};
+      EXPECT_EQ(ReadFile(bytes, "LLE"), want) << n << testing::PrintToString(end);
+      EXPECT_EQ(ReadFile(bytes, "FFE"), want) << n << testing::PrintToString(end);
+    }
+  }
+}
+
+TEST_F(ChannelsTest, CtrlZOnTheBufferEdge) {
+  for (std::size_t n : {kBufferSize - 1, kBufferSize, kBufferSize + 1}) {
+    std::string text(n, 'a');
+    std::vector<std::string> want = {text, "<end>"};
+    EXPECT_EQ(ReadFile(text + "\x1A" + "zz\r\n", "LE"), want) << n;
+  }
+}
+
+TEST_F(ChannelsTest, TextsLongerThanTheLimitFail) {
+  struct Case {
+    std::string bytes;
+    const char* ops;
+    std::vector<std::string> want;
+  } cases[] = {
+      {std::string(kMaxText, 'x') + "\r\nz", "LL", {std::string(kMaxText, 'x'), "z"}},
+      {std::string(kMaxText, 'x') + ",z", "FF", {std::string(kMaxText, 'x'), "z"}},
+      {std::string(kMaxText + 1, 'x'), "L", {"!5"}},
+      {std::string(40000, 'x') + "\r\n", "L", {"!5"}},
+      {std::string(40000, 'x') + "\r\n", "F", {"!5"}},
+      {"\"" + std::string(40000, ',') + "\"", "F", {"!5"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadFile(c.bytes, c.ops), c.want) << c.bytes.size();
+  }
+}
+
+TEST_F(ChannelsTest, BinaryInputReadsToItsEnd) {
+  std::string bytes;
+  std::uint32_t seed = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    char c = static_cast<char>(seed >> 24);
+    bytes.push_back(c == '\x1A' ? '\x1B' : c);
+  }
+  for (const char* op : {"L", "F"}) {
+    Put("bin", bytes);
+    OpenText("bin", OpenMode::Input, 1);
+    std::size_t total = 0;
+    int reads = 0;
+    while (!AtEnd(1)) {
+      total += (*op == 'L' ? ReadLine(1) : ReadField(1)).size();
+      ++reads;
+    }
+    CloseChannel(1);
+    EXPECT_LT(total, bytes.size()) << op;
+    EXPECT_GT(reads, 10) << op;
+  }
+}
+
+TEST_F(ChannelsTest, FreeChannelGivesTheSmallestUnused) {
+  EXPECT_EQ(FreeChannel(), 1);
+  Put("a", "");
+  OpenText("a", OpenMode::Input, 1);
+  OpenText("a", OpenMode::Input, 3);
+  EXPECT_EQ(FreeChannel(), 2);
+  CloseChannel(1);
+  EXPECT_EQ(FreeChannel(), 1);
+  CloseChannel(3);
+  CloseChannel(3);    // no longer open: ignored
+  CloseChannel(300);  // never open: ignored
+}
+
+TEST_F(ChannelsTest, FailuresCarryTheirNumbers) {
+  Put("exists.txt", "x\r\n");
+  std::filesystem::create_directory("sub");
+  OpenText("exists.txt", OpenMode::Input, 9);
+  OpenText("out.txt", OpenMode::Output, 10);
+  struct Case {
+    const char* what;
+    int number;
+    std::function<void()> op;
+  } cases[] = {
+      {"channel 0", 52, [] { OpenText("a.txt", OpenMode::Output, 0); }},
+      {"channel 256", 52, [] { OpenText("a.txt", OpenMode::Output, 256); }},
+      {"empty name", 52, [] { OpenText("", OpenMode::Input, 1); }},
+      {"channel in use", 55, [] { OpenText("a.txt", OpenMode::Output, 9); }},
+      {"missing file", 53, [] { OpenText("missing.txt", OpenMode::Input, 1); }},
+      {"missing directory", 76, [] { OpenText("nodir\\x.txt", OpenMode::Input, 1); }},
+      {"missing directory, output", 76, [] { OpenText("nodir/x.txt", OpenMode::Output, 1); }},
+      {"file as directory", 76, [] { OpenText("exists.txt\\x", OpenMode::Output, 1); }},
+      {"drive", 76, [] { OpenText("C:\\x.txt", OpenMode::Output, 1); }},
+      {"plus", 64, [] { OpenText("a+b.txt", OpenMode::Output, 1); }},
+      {"wildcard", 64, [] { OpenText("*.txt", OpenMode::Input, 1); }},
+      {"control character", 64, [] { OpenText("a\tb", OpenMode::Input, 1); }},
+      {"directory, input", 75, [] { OpenText("SUB", OpenMode::Input, 1); }},
+      {"directory, output", 75, [] { OpenText("sub", OpenMode::Output, 1); }},
+      {"directory, append", 75, [] { OpenText("sub\\", OpenMode::Append, 1); }},
+      {"directory, whole", 75,
+       [] { OpenText("sub", OpenMode::Output, 1, Safety::WholeOrNothing); }},
+      {"open for input", 55, [] { OpenText("EXISTS.TXT", OpenMode::Output, 1); }},
+      {"open for output", 55, [] { OpenText("sub/../OUT.txt", OpenMode::Append, 1); }},
+      {"read an output channel", 62, [] { ReadLine(10); }},
+      {"field from an output channel", 62, [] { ReadField(10); }},
+      {"AtEnd on an output channel", 54, [] { AtEnd(10); }},
+      {"write an input channel", 54, [] { Write(9, "x"); }},
+      {"read a closed channel", 52, [] { ReadLine(11); }},
+      {"write a closed channel", 52, [] { Write(11, "x"); }},
+      {"column of channel 0", 52, [] { internal::ChannelColumn(0, kHere); }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FailureOf(c.op), c.number) << c.what;
+  }
+  EXPECT_EQ(FreeChannel(), 1) << "a failed open leaves its number free";
+}
+
+TEST_F(ChannelsTest, RefusedPermissionIsAnAccessError) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  Put("locked.txt", "x");
+  ::chmod("locked.txt", 0);
+  Put("readonly.txt", "keep");
+  ::chmod("readonly.txt", 0444);
+  EXPECT_EQ(FailureOf([] { OpenText("locked.txt", OpenMode::Input, 1); }), 75);
+  EXPECT_EQ(FailureOf([] { OpenText("readonly.txt", OpenMode::Output, 1); }), 75);
+  EXPECT_EQ(FailureOf([] { OpenText("readonly.txt", OpenMode::Append, 1); }), 75);
+  EXPECT_EQ(
+      FailureOf([] { OpenText("readonly.txt", OpenMode::Output, 1, Safety::WholeOrNothing); }),
+      75);
+  EXPECT_EQ(Get("readonly.txt"), "keep");
+}
+
+TEST_F(ChannelsTest, WritesPassThroughTheBufferWhole) {
+  std::string bytes;
+  for (std::size_t i = 0; i < 3 * kBufferSize + 7; ++i) bytes.push_back(static_cast<char>(i * 7));
+  OpenText("NewFile.Txt", OpenMode::Output, 1);
+  OpenText("empty.txt", OpenMode::Output, 2);
+  for (std::size_t at = 0; at < bytes.size(); at += 100) Write(1, bytes.substr(at, 100));
+  CloseChannel(1);
+  CloseChannel(2);
+  EXPECT_EQ(Get("NewFile.Txt"), bytes);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"NewFile.Txt", "empty.txt"}));
+  EXPECT_EQ(Get("empty.txt"), "");
+
+  OpenText("NEWFILE.TXT", OpenMode::Output, 1);  // the file as stored, emptied
+  Write(1, "x");
+  CloseChannel(1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"NewFile.Txt", "empty.txt"}));
+  EXPECT_EQ(Get("NewFile.Txt"), "x");
+}
+
+TEST_F(ChannelsTest, ColumnCountsPrintingCharacters) {
+  struct Case {
+    std::string bytes;
+    int column;
+  } cases[] = {
+      {"abc", 3},      {"ab\rc", 1},         {"ab\r\n", 0},          {"ab\n", 2},
+      {"\t\x01\x1B", 0}, {"\x80\xFF", 2}, {std::string(256, 'x'), 0}, {std::string(300, 'x'), 44},
+  };
+  for (const Case& c : cases) {
+    OpenText("col.txt", OpenMode::Output, 1);
+    Write(1, c.bytes);
+    EXPECT_EQ(internal::ChannelColumn(1, kHere), c.column) << testing::PrintToString(c.bytes);
+    CloseChannel(1);
+  }
+}
+
+TEST_F(ChannelsTest, AppendStartsAtATrailingCtrlZ) {
+  std::string tail72 = std::string(71, 'x') + "\n\x1A" + std::string(127, 'y');  // Ctrl-Z 128 from the end
+  std::string early = std::string(50, 'x') + "\x1A" + std::string(149, 'y');     // outside the last 128
+  struct Case {
+    const char* what;
+    bool exists;
+    std::string before;
+    std::string after;
+    bool startsLine;
+  } cases[] = {
+      {"missing file", false, "", "new", true},
+      {"empty file", true, "", "new", true},
+      {"ends with CR LF", true, "abc\r\n", "abc\r\nnew", true},
+      {"ends with LF", true, "abc\n", "abc\nnew", true},
+      {"ends inside a line", true, "abc", "abcnew", false},
+      {"trailing Ctrl-Z", true, "abc\r\n\x1A", "abc\r\nnew", true},
+      {"Ctrl-Z run", true, "abc\x1A\x1A\x1A\x1A\x1A", "abcnew", false},
+      {"junk behind Ctrl-Z", true, "a\r\n\x1Ajunk junk", "a\r\nnew", true},
+      {"Ctrl-Z only", true, "\x1A", "new", true},
+      {"Ctrl-Z 128 from the end", true, tail72, tail72.substr(0, 72) + "new", true},
+      {"Ctrl-Z earlier", true, early, early + "new", false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("cat.bbs");
+    if (c.exists) Put("cat.bbs", c.before);
+    OpenText("cat.bbs", OpenMode::Append, 1);
+    EXPECT_EQ(AppendStartsLine(1), c.startsLine) << c.what;
+    Write(1, "new");
+    CloseChannel(1);
+    EXPECT_EQ(Get("cat.bbs"), c.after) << c.what;
+  }
+}
+
+TEST_F(ChannelsTest, DiskFullLeavesTheOtherChannelsWritten) {
+  OpenText("/dev/full", OpenMode::Output, 1);
+  OpenText("kept.txt", OpenMode::Output, 2);
+  Write(2, "before\r\n");
+  EXPECT_EQ(FailureOf([] { Write(1, std::string(kBufferSize, 'x')); }), 61);
+  EXPECT_EQ(FailureOf([] { Write(1, "more"); }), 61) << "no further write is tried";
+  Write(2, "after\r\n");
+  testing::internal::CaptureStdout();
+  CloseAll();
+  std::string console = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(console.find("Disk full"), std::string::npos) << "reported once, when it failed";
+  EXPECT_EQ(Get("kept.txt"), "before\r\nafter\r\n");
+
+  OpenText("/dev/full", OpenMode::Output, 1);
+  Write(1, "lost");
+  EXPECT_EQ(FailureOf([] { CloseChannel(1); }), 61);
+  EXPECT_EQ(FreeChannel(), 1) << "the failed channel is closed";
+}
+
+// A failure first met while CloseAll writes a buffer out is reported on the
+// console, and the other channels are still closed. Run in a child process:
+// the report records the run's fatal error.
+TEST_F(ChannelsTest, AFailureWhileClosingAllIsReported) {
+  EXPECT_EXIT(
+      {
+        ::dup2(2, 1);  // the console, where the death test can see it
+        OpenText("/dev/full", OpenMode::Output, 1);
+        OpenText("kept.txt", OpenMode::Output, 2);
+        Write(1, "lost");
+        Write(2, "kept");
+        CloseAll();
+        std::exit(Get("kept.txt") == "kept" && FreeChannel() == 1 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "Disk full in module QELT0729 at address");
+}
+
+TEST_F(ChannelsTest, WholeOrNothingReplacesTheFileAsStored) {
+  Put("Files.Bbs", "old\r\n");
+  ::chmod("Files.Bbs", 0640);
+  OpenText("FILES.BBS", OpenMode::Output, 1, Safety::WholeOrNothing);
+  Write(1, "new\r\n");
+  EXPECT_EQ(Get("Files.Bbs"), "old\r\n") << "unchanged until closed";
+  CloseChannel(1);
+  EXPECT_EQ(Names(), std::vector<std::string>{"Files.Bbs"});
+  EXPECT_EQ(Get("Files.Bbs"), "new\r\n");
+  struct stat st;
+  ASSERT_EQ(::stat("Files.Bbs", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  OpenText("new.bbs", OpenMode::Output, 1, Safety::WholeOrNothing);
+  Write(1, "x");
+  CloseChannel(1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Files.Bbs", "new.bbs"}));
+  EXPECT_EQ(Get("new.bbs"), "x");
+}
+
+// Failures while a WholeOrNothing channel is written or closed, and its
+// discarding by CloseAll: the file stays byte for byte as it was, and no
+// temporary file remains. The host's file-size limit stands in for a full
+// disk.
+TEST_F(ChannelsTest, WholeOrNothingFailureLeavesTheOldFile) {
+  const std::string old = "first\r\nsecond\r\n\x1A";
+  // The first buffer of new text fits, the rest does not.
+  const auto limit = static_cast<rlim_t>(old.size() + kBufferSize + 10);
+  enum Failing { InWrite, InClose, Discarded };
+  struct Case {
+    OpenMode mode;
+    Failing failing;
+    int number;
+  } cases[] = {
+      {OpenMode::Output, InWrite, 61}, {OpenMode::Output, InClose, 61},
+      {OpenMode::Output, Discarded, 0}, {OpenMode::Append, InWrite, 61},
+      {OpenMode::Append, InClose, 61},  {OpenMode::Append, Discarded, 0},
+  };
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  for (const Case& c : cases) {
+    std::string what = std::to_string(static_cast<int>(c.mode)) + "/" + std::to_string(c.failing);
+    Put("files.bbs", old);
+    struct rlimit small = saved;
+    small.rlim_cur = limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    OpenText("files.bbs", c.mode, 1, Safety::WholeOrNothing);
+    Write(1, std::string(kBufferSize + 50, 'n'));  // one buffer written, 50 bytes waiting
+    int number = 0;
+    switch (c.failing) {
+      case InWrite:
+        number = FailureOf([] { Write(1, std::string(kBufferSize * 2, 'n')); });
+        CloseAll();
+        break;
+      case InClose:
+        number = FailureOf([] { CloseChannel(1); });
+        break;
+      case Discarded:
+        CloseAll();
+        break;
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    EXPECT_EQ(number, c.number) << what;
+    EXPECT_EQ(Get("files.bbs"), old) << what;
+    EXPECT_EQ(Names(), std::vector<std::string>{"files.bbs"}) << what;
+    EXPECT_EQ(FreeChannel(), 1) << what;
+  }
+  std::signal(SIGXFSZ, previous);
+}
+
+TEST_F(ChannelsTest, WholeOrNothingAppendKeepsItsLinesWhenClosed) {
+  Put("files.bbs", "a.zip  one\r\n\x1A");
+  OpenText("files.bbs", OpenMode::Append, 1, Safety::WholeOrNothing);
+  Write(1, "b.zip  two\r\n");
+  CloseChannel(1);
+  EXPECT_EQ(Get("files.bbs"), "a.zip  one\r\nb.zip  two\r\n");
+}
+
+}  // namespace
+}  // namespace textio

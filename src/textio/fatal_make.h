@@ -1,0 +1,12 @@
+#pragma once
+// Private to textio: a fatal error report built without raising it, for the
+// closing of the channels, which reports a failure and goes on.
+
+#include "textio/textio.h"
+
+namespace textio::internal {
+
+// The report that Fail(number) raises from the same call site.
+FatalError MakeFatal(int number, const CallSite& site);
+
+}  // namespace textio::internal
