@@ -33,10 +33,10 @@ struct Console {
   bool ready = false;  // fd and mode chosen
   int fd = STDOUT_FILENO;
   bool terminal = false;
-  int column = 1;                          // 1..80, or 81 past the right edge
+  int column = 1;                              // 1..80, or 81 past the right edge
   std::string row = std::string(kWidth, ' ');  // the row model's current row
-  bool touched = false;                    // written on since the last line end
-  std::string out;                         // bytes not yet handed to fd
+  bool touched = false;                        // written on since the last line end
+  std::string out;                             // bytes not yet handed to fd
 };
 
 Console& TheConsole() {

@@ -72,33 +72,34 @@ TEST(Template, FieldsAndMarkers) {
       {"!", {"abc"}, "a"},
       {"!", {""}, " "},
       {"&", {""}, ""},
-      {"\\\\", {"abc"}, "ab"},             // no blanks: a 2-character field
-      {"a\\b&", {"x"}, "a\\bx"},           // a backslash that opens no field
-      {"\\ x\\&", {"y"}, "\\ x\\y"},       // neither does one with a non-blank inside
+      {"\\\\", {"abc"}, "ab"},        // no blanks: a 2-character field
+      {"a\\b&", {"x"}, "a\\bx"},      // a backslash that opens no field
+      {"\\ x\\&", {"y"}, "\\ x\\y"},  // neither does one with a non-blank inside
       {"_&_#&", {"x"}, "&#x"},
-      {"&_", {"x"}, "x_"},                 // a lone "_" at the end stands for itself
+      {"&_", {"x"}, "x_"},                        // a lone "_" at the end stands for itself
       {"<& >", {"a", "b", "c"}, "<a ><b ><c >"},  // values remain: start again
-      {"[&] [&] [&]", {"a"}, "[a] ["},     // stops at the next field
-      {"ab&cd", {}, "ab"},                 // no value: the leading literals
+      {"[&] [&] [&]", {"a"}, "[a] ["},            // stops at the next field
+      {"ab&cd", {}, "ab"},                        // no value: the leading literals
       {"no fields", {}, "no fields"},
-      {".##", {0.5f}, ".50"},              // a point directly before "#" opens a field
+      {".##", {0.5f}, ".50"},  // a point directly before "#" opens a field
       {"x.y", {}, "x.y"},
       {"##.", {I{5}}, " 5."},
-      {"#.#", {-0.5f}, "-.5"},             // no room for the 0
+      {"#.#", {-0.5f}, "-.5"},  // no room for the 0
       {".#", {-0.5f}, "%-.5"},
-      {"##.#", {0.25f}, " 0.3"},           // an exact half: away from zero
+      {"##.#", {0.25f}, " 0.3"},  // an exact half: away from zero
       {"##.#", {-0.25f}, "-0.3"},
       {"##", {2.5f}, " 3"},
       {"##", {-2.5f}, "-3"},
-      {"##.#", {12.35f}, "12.4"},          // stored a little above 12.35
-      {"#.#", {0.45f}, "0.4"},             // stored a little below 0.45
+      {"##.#", {12.35f}, "12.4"},  // stored a little above 12.35
+      {"#.#", {0.45f}, "0.4"},     // stored a little below 0.45
       {"#.##", {0.125f}, "0.13"},
-      {"##.#", {-0.04f}, " 0.0"},          // rounds to zero: no sign
+      {"##.#", {-0.04f}, " 0.0"},  // rounds to zero: no sign
       {"#.##", {1e-30f}, "0.00"},
       {"########", {1e20f}, "%100000002004087734272"},
       {"########", {std::numeric_limits<I>::min()}, "%-9223372036854775808"},
       {std::string(24, '#'), {I{1}}, std::string(23, ' ') + "1"},
-      {std::string(11, '#') + "." + std::string(12, '#'), {I{1}},
+      {std::string(11, '#') + "." + std::string(12, '#'),
+       {I{1}},
        std::string(10, ' ') + "1." + std::string(12, '0')},
   };
   for (const Case& c : cases) EXPECT_EQ(Format(c.tmpl, c.values), c.out) << c.tmpl;
@@ -144,12 +145,9 @@ TEST(Clock, TimeTextRoundsToTheNearestSecond) {
     host::ClockReading at;
     const char* text;
   } cases[] = {
-      {At(13, 5, 9, 49), "13:05:09"},
-      {At(13, 5, 9, 50), "13:05:10"},
-      {At(13, 59, 59, 60), "14:00:00"},
-      {At(0, 0, 0, 0), "00:00:00"},
-      {At(23, 59, 59, 49), "23:59:59"},
-      {At(23, 59, 59, 50), "00:00:00"},  // wraps at midnight
+      {At(13, 5, 9, 49), "13:05:09"},   {At(13, 5, 9, 50), "13:05:10"},
+      {At(13, 59, 59, 60), "14:00:00"}, {At(0, 0, 0, 0), "00:00:00"},
+      {At(23, 59, 59, 49), "23:59:59"}, {At(23, 59, 59, 50), "00:00:00"},  // wraps at midnight
   };
   for (const Case& c : cases) EXPECT_EQ(TimeTextOf(c.at), c.text) << c.text;
 }
