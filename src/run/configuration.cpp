@@ -1,19 +1,72 @@
 // The configuration file: a stream of fields, one keyword and its fields per
 // entry, read to the end of the file.
 
+#include <vector>
+
 #include "run/run.h"
 
 namespace run {
 namespace {
 
 using textio::Capitals;
-using textio::ReadField;
+
+// The configuration file open for reading, with a record of every read made
+// on it (a field or a line), so that the reads can be made again on a second
+// channel up to the start of the last field.
+class ConfigReader {
+ public:
+  explicit ConfigReader(const Text& file_name) : file_name_(file_name) {
+    channel_ = textio::FreeChannel();
+    textio::OpenText(file_name_, textio::OpenMode::Input, channel_);
+  }
+  bool AtEnd() { return textio::AtEnd(channel_); }
+  Text Field() {
+    reads_.push_back(Read::Field);
+    return textio::ReadField(channel_);
+  }
+  void DropLine() {
+    reads_.push_back(Read::Line);
+    textio::ReadLine(channel_);
+  }
+  void Close() { textio::CloseChannel(channel_); }
+
+  // A quoted field runs to its closing quote or to the end of the file. When
+  // the last field of the file opens a quote that nothing closes, it has
+  // swallowed every line after its start: that is the end of the file reached
+  // inside an entry, not a value to be used.
+  void CheckLastFieldClosed() {
+    if (reads_.empty() || reads_.back() != Read::Field) return;
+    int again = textio::FreeChannel();
+    textio::OpenText(file_name_, textio::OpenMode::Input, again);
+    for (std::size_t i = 0; i + 1 < reads_.size(); ++i) {
+      if (reads_[i] == Read::Field) {
+        textio::ReadField(again);
+      } else {
+        textio::ReadLine(again);
+      }
+    }
+    // The last field as it stands in the file, from its first line on.
+    Text first = textio::TrimLeading(textio::ReadLine(again));
+    bool closed = first.empty() || first[0] != '"' || first.find('"', 1) != Text::npos;
+    while (!closed && !textio::AtEnd(again)) {
+      closed = textio::ReadLine(again).find('"') != Text::npos;
+    }
+    textio::CloseChannel(again);
+    if (!closed) textio::Fail(textio::err::kInputPastEnd);
+  }
+
+ private:
+  enum class Read { Field, Line };
+  Text file_name_;
+  int channel_ = 0;
+  std::vector<Read> reads_;
+};
 
 // Adds one line, read as its colour field and its text, to a template block.
-void ReadTemplateLine(int channel, TemplateBlock& block) {
+void ReadTemplateLine(ConfigReader& in, TemplateBlock& block) {
   TemplateLine line;
-  line.colourPrefix = WrapColour(ReadField(channel));
-  line.text = ReadField(channel);
+  line.colourPrefix = WrapColour(in.Field());
+  line.text = in.Field();
   block.lines.push_back(std::move(line));
 }
 
@@ -26,26 +79,26 @@ void ReportUnknown(const Text& keyword) {
 
 // Reads the fields of one entry after its keyword (given in capitals); false
 // when the keyword is none of the table's.
-bool ReadEntry(int channel, const Text& word) {
+bool ReadEntry(ConfigReader& in, const Text& word) {
   RunState& s = State();
   Settings& settings = s.settings;
   if (word == "REM") {
-    textio::ReadLine(channel);  // the rest of the line, dropped
+    in.DropLine();  // the rest of the line
   } else if (word == "AREA") {
     Area area;
-    area.description = ReadField(channel);
-    area.path = ReadField(channel);
-    area.switches = Capitals(ReadField(channel));
+    area.description = in.Field();
+    area.path = in.Field();
+    area.switches = Capitals(in.Field());
     s.areaList.areas.push_back(std::move(area));
     ++s.areaList.areaCount;
   } else if (word == "EXTDESC") {
-    settings.extDescPrefix = ReadField(channel);
+    settings.extDescPrefix = in.Field();
   } else if (word == "MISSING") {
-    settings.missingText = ReadField(channel);
+    settings.missingText = in.Field();
   } else if (word == "UPDATE") {
-    settings.updateText = ReadField(channel);
+    settings.updateText = in.Field();
   } else if (word == "NOFILE") {
-    s.nofilePatterns.patterns.push_back(Capitals(ReadField(channel)));
+    s.nofilePatterns.patterns.push_back(Capitals(in.Field()));
     ++s.nofilePatterns.count;
   } else if (word == "NODATE") {
     settings.noDate = true;
@@ -55,24 +108,24 @@ bool ReadEntry(int channel, const Text& word) {
     ColourSet& c = settings.colours;
     for (Text* member : {&c.nameColour, &c.sizeColour, &c.dateColour, &c.descColour,
                          &c.missingColour, &c.textColour}) {
-      *member = ReadField(channel);
+      *member = in.Field();
     }
   } else if (word == "LISTAREAS") {
     settings.listAreas = true;
   } else if (word == "AVAIL") {
     settings.asciiEnabled = true;
-    settings.asciiFileName = ReadField(channel);
+    settings.asciiFileName = in.Field();
   } else if (word == "AVAILANSI") {
     settings.ansiEnabled = true;
-    settings.ansiFileName = ReadField(channel);
+    settings.ansiFileName = in.Field();
   } else if (word == "HEADER") {
-    ReadTemplateLine(channel, s.header);
+    ReadTemplateLine(in, s.header);
   } else if (word == "FOOTER") {
-    ReadTemplateLine(channel, s.footer);
+    ReadTemplateLine(in, s.footer);
   } else if (word == "DIRHEADER") {
-    ReadTemplateLine(channel, s.dirHeader);
+    ReadTemplateLine(in, s.dirHeader);
   } else if (word == "DIRFOOTER") {
-    ReadTemplateLine(channel, s.dirFooter);
+    ReadTemplateLine(in, s.dirFooter);
   } else {
     return false;
   }
@@ -103,17 +156,17 @@ Text ConfigFileNameOf(std::string_view tail) {
 }
 
 void ReadConfiguration(const Text& file_name) {
-  int channel = textio::FreeChannel();
-  textio::OpenText(file_name, textio::OpenMode::Input, channel);
-  while (!textio::AtEnd(channel)) {
-    Text keyword = ReadField(channel);
+  ConfigReader in(file_name);
+  while (!in.AtEnd()) {
+    Text keyword = in.Field();
     Text word = Capitals(keyword);
     if (word.empty()) continue;  // an empty line, a line of blanks, a lone comma
     // An unknown keyword reads no fields: what follows it is taken as the next
     // keyword, and may be reported in turn.
-    if (!ReadEntry(channel, word)) ReportUnknown(keyword);
+    if (!ReadEntry(in, word)) ReportUnknown(keyword);
   }
-  textio::CloseChannel(channel);
+  in.CheckLastFieldClosed();
+  in.Close();
 }
 
 }  // namespace run

@@ -105,7 +105,7 @@ TEST_F(ConfigurationTest, EveryKeywordStoresItsFields) {
 TEST_F(ConfigurationTest, KeywordsInAnyCaseAndEntriesOverSeveralLines) {
   // LF line ends as an editor on the host writes them; fields of one entry
   // may stand on lines of their own.
-  Read("area, One, \n  one\\ \n, /m\nAvail, x.txt\nHeader\n0\n\"  a, b  \"\n");
+  Read("area, One\n  one\\ \n/m\nAvail, x.txt\nHeader\n0\n\"  a, b  \"\n");
   const RunState& s = State();
   EXPECT_FALSE(s.settings.ConfigErrorSeen);
   ASSERT_EQ(s.areaList.areaCount, 1);
@@ -185,16 +185,25 @@ TEST_F(ConfigurationTest, ListsHaveNoFixedCapacity) {
   EXPECT_EQ(s.nofilePatterns.patterns[101], "*.101");
 }
 
-TEST_F(ConfigurationTest, FatalErrors) {
+TEST_F(ConfigurationTest, TheEndOfTheFileInsideAnEntry) {
   struct Case {
     const char* text;
-    int number;
+    int number;  // the fatal error, 0 for none
   } cases[] = {
       {"AREA, Cut short\r\n", textio::err::kInputPastEnd},
       {"AREA, a, b\\\r\n", textio::err::kInputPastEnd},
       {"AVAIL, x.txt\r\nREM", textio::err::kInputPastEnd},  // REM alone on the last line
       {"COLOR, 1, 2, 3\r\n", textio::err::kInputPastEnd},
+      {"HEADER, 0,   \r\n", 0},  // an empty text
+      {"HEADER, 0,", textio::err::kInputPastEnd},
+      // A quote that nothing closes swallows the rest of the file.
       {"HEADER, 0, \"never closed\r\nAREA, a, b\\, /M\r\n", textio::err::kInputPastEnd},
+      {"HEADER, 0, \"never closed", textio::err::kInputPastEnd},
+      {"REM, \"\r\nHEADER, 0, \"", textio::err::kInputPastEnd},
+      {"HEADER, 0, \"closed\"", 0},
+      {"HEADER, 0, \"two\r\nlines\"  \r\n", 0},
+      {"HEADER, 0, ab\"c", 0},  // a quote inside a field is a character
+      {"HEADER, 0, \"\"", 0},
   };
   for (const Case& c : cases) {
     ResetState();
