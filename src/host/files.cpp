@@ -43,7 +43,17 @@ mode_t CurrentUmask() {
 
 DosError OpenForInput(const std::string& host_path, FileHandle& handle) {
   int fd = OpenRetrying(host_path.c_str(), O_RDONLY);
-  if (fd < 0) return LastError(Operation::OpenInput);
+  if (fd < 0) {
+    // Missing is "File not found" only when the directory is there.
+    int error = errno;
+    std::string dir = DirectoryOf(host_path);
+    struct stat st;
+    if (error == ENOENT && !dir.empty() &&
+        (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+      return 76;
+    }
+    return DosErrorFromErrno(error, Operation::OpenInput);
+  }
   // A directory opens read-only on the host; DOS refuses it as a file.
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {

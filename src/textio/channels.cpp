@@ -57,7 +57,8 @@ struct Channel {
   std::int64_t writeStart = 0;
   std::int64_t originalSize = 0;
   std::string overwritten;  // the old bytes from writeStart to originalSize
-  std::int64_t written = 0; // bytes put on the channel
+  std::int64_t written = 0;  // bytes put on the channel
+  bool created = false;      // the open created the file
   bool startsLine = true;
 };
 
@@ -178,8 +179,10 @@ host::DosError Finish(int channel, bool keep) {
       if (keep && error == 0) note(host::ReplaceWith(ch.tempPath, ch.hostPath));
       if (!keep || error != 0) host::RemoveFile(ch.tempPath);
     } else {
-      if (!keep || error != 0) note(UndoAppend(ch));
+      bool undo = !keep || error != 0;
+      if (undo) note(UndoAppend(ch));
       note(host::CloseFile(ch.handle));
+      if (undo && ch.created) host::RemoveFile(ch.hostPath);
     }
   }
   return error;
@@ -310,6 +313,7 @@ void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, 
   ch->safety = mode == OpenMode::Input ? Safety::Plain : safety;
   ch->hostPath = path.host_path;
   ch->fullName = FullName(path.host_path);
+  ch->created = !path.exists;
   if (mode != OpenMode::Input) {
     for (const auto& other : table) {
       if (other && other->fullName == ch->fullName) Fail(err::kFileAlreadyOpen, site);

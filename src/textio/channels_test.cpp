@@ -467,6 +467,15 @@ TEST_F(ChannelsTest, WholeOrNothingFailureLeavesTheOldFile) {
   std::signal(SIGXFSZ, previous);
 }
 
+TEST_F(ChannelsTest, WholeOrNothingOnAMissingFileLeavesNone) {
+  for (OpenMode mode : {OpenMode::Output, OpenMode::Append}) {
+    OpenText("files.bbs", mode, 1, Safety::WholeOrNothing);
+    Write(1, "x");
+    CloseAll();
+    EXPECT_EQ(Names(), std::vector<std::string>{}) << static_cast<int>(mode);
+  }
+}
+
 TEST_F(ChannelsTest, WholeOrNothingAppendKeepsItsLinesWhenClosed) {
   Put("files.bbs", "a.zip  one\r\n\x1A");
   OpenText("files.bbs", OpenMode::Append, 1, Safety::WholeOrNothing);
