@@ -43,7 +43,7 @@ const char kListingCatalogue[] =
     "gone.zip Not here\r\n"
     "excl.bak Backup\r\n"
     "subdir A directory\r\n"
-    "../outside.zip Up\r\n";
+    "SUBDIR/../../OUTSIDE.ZIP Up\r\n";
 
 struct ListingCase {
   const char* title;
@@ -65,7 +65,7 @@ TEST(EntryScan, ListingLineForms) {
        "G*.ZIP           1234 29-Jul-90 Pattern\r\n"
        "GONE.ZIP     MISSING Not here\r\n"
        "SUBDIR       MISSING A directory\r\n"
-       "../OUTSIDE.Z MISSING Up\r\n",
+       "SUBDIR/../.. MISSING Up\r\n",
        "<t>  -- Games --\r\n"
        "<n>GAME.ZIP     <s>    1234 <d>29-Jul-90 <e>A game\r\n+ with levels\r\n"
        "<n>OLD.ARC      <s>12345678 <d> 5-Jan-80 <e>Old archive\r\n"
@@ -74,7 +74,7 @@ TEST(EntryScan, ListingLineForms) {
        "<n>G*.ZIP       <s>    1234 <d>29-Jul-90 <e>Pattern\r\n"
        "<m>GONE.ZIP     <m>MISSING <e>Not here\r\n"
        "<m>SUBDIR       <m>MISSING <e>A directory\r\n"
-       "<m>../OUTSIDE.Z <m>MISSING <e>Up\r\n"},
+       "<m>SUBDIR/../.. <m>MISSING <e>Up\r\n"},
       {"NOSIZE, missing files not listed without /M", "/K", true, false,
        "  -- Games --\r\n"
        "GAME.ZIP     29-Jul-90 A game\r\n+ with levels\r\n"

@@ -78,6 +78,7 @@ class TestBoard {
   void PutSized(const std::string& name, std::uintmax_t size) const {
     Put(name, "");
     fs::resize_file(AreaDir() / name, size);
+    SetTime(name, 1990, 7, 29, 12, 0, 0);
   }
   void SetTime(const std::string& name, int year, int month, int day, int hour, int minute,
                int second) const {
