@@ -19,7 +19,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -27,7 +26,23 @@
 namespace textio {
 
 using Text = std::string;
-using CallSite = std::source_location;
+
+// The place of a call: the calling source file and line, taken where the
+// routine with the defaulted CallSite argument is called.
+class CallSite {
+ public:
+  static constexpr CallSite current(const char* file = __builtin_FILE(),
+                                    unsigned line = __builtin_LINE()) noexcept {
+    return CallSite(file, line);
+  }
+  constexpr const char* file_name() const noexcept { return file_; }
+  constexpr unsigned line() const noexcept { return line_; }
+
+ private:
+  constexpr CallSite(const char* file, unsigned line) noexcept : file_(file), line_(line) {}
+  const char* file_;
+  unsigned line_;
+};
 
 inline constexpr std::size_t kMaxText = 32767;
 
