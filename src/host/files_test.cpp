@@ -72,12 +72,18 @@ TEST_F(FilesTest, ErrnoBecomesTheDosNumber) {
     Operation operation;
     DosError want;
   } cases[] = {
-      {0, Operation::Read, 0},          {ENOENT, Operation::OpenInput, 53},
-      {ENOENT, Operation::OpenOutput, 76}, {ENOTDIR, Operation::OpenInput, 76},
-      {EACCES, Operation::OpenAppend, 75}, {EISDIR, Operation::OpenOutput, 75},
-      {EROFS, Operation::OpenOutput, 70},  {EMFILE, Operation::OpenOutput, 67},
-      {ENOSPC, Operation::Write, 61},      {EDQUOT, Operation::Write, 61},
-      {EFBIG, Operation::Write, 61},       {EIO, Operation::Read, 57},
+      {0, Operation::Read, 0},
+      {ENOENT, Operation::OpenInput, 53},
+      {ENOENT, Operation::OpenOutput, 76},
+      {ENOTDIR, Operation::OpenInput, 76},
+      {EACCES, Operation::OpenAppend, 75},
+      {EISDIR, Operation::OpenOutput, 75},
+      {EROFS, Operation::OpenOutput, 70},
+      {EMFILE, Operation::OpenOutput, 67},
+      {ENOSPC, Operation::Write, 61},
+      {EDQUOT, Operation::Write, 61},
+      {EFBIG, Operation::Write, 61},
+      {EIO, Operation::Read, 57},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DosErrorFromErrno(c.error, c.operation), c.want) << c.error;

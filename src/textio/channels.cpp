@@ -12,8 +12,8 @@
 #include <string>
 
 #include "host/host.h"
-#include "textio/channel_io.h"
 #include "textio/channel_buffer.h"
+#include "textio/channel_io.h"
 #include "textio/fatal_make.h"
 #include "textio/textio.h"
 
@@ -56,7 +56,7 @@ struct Channel {
   // Append: where writing started, and what was there before.
   std::int64_t writeStart = 0;
   std::int64_t originalSize = 0;
-  std::string overwritten;  // the old bytes from writeStart to originalSize
+  std::string overwritten;   // the old bytes from writeStart to originalSize
   std::int64_t written = 0;  // bytes put on the channel
   bool created = false;      // the open created the file
   bool startsLine = true;
@@ -127,6 +127,7 @@ host::DosError Flush(Channel& ch) {
 
 // Puts an Append channel's file back as it was at the open.
 host::DosError UndoAppend(Channel& ch) {
+  if (ch.written == 0) return 0;  // nothing reached the file
   host::DosError error = host::Truncate(ch.handle, ch.originalSize);
   if (error == 0 && !ch.overwritten.empty()) {
     error = host::SeekTo(ch.handle, ch.writeStart);

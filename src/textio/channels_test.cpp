@@ -81,9 +81,15 @@ std::vector<std::string> Reads(int channel, std::string_view ops) {
   for (char op : ops) {
     try {
       switch (op) {
-        case 'F': got.push_back(ReadField(channel)); break;
-        case 'L': got.push_back(ReadLine(channel)); break;
-        default: got.push_back(AtEnd(channel) ? "<end>" : "<more>"); break;
+        case 'F':
+          got.push_back(ReadField(channel));
+          break;
+        case 'L':
+          got.push_back(ReadLine(channel));
+          break;
+        default:
+          got.push_back(AtEnd(channel) ? "<end>" : "<more>");
+          break;
       }
     } catch (const FatalError& e) {
       got.push_back("!" + std::to_string(e.number));
@@ -160,8 +166,8 @@ TEST_F(ChannelsTest, FieldAndLineRules) {
 // Lines and fields whose line end falls on the edge of the buffer, so that a
 // CR LF pair and the put-back cross a refill.
 TEST_F(ChannelsTest, LineEndsAcrossTheBufferEdge) {
-  for (std::size_t n : {kBufferSize - 2, kBufferSize - 1, kBufferSize, kBufferSize + 1,
-                        std::size_t{600}}) {
+  for (std::size_t n :
+       {kBufferSize - 2, kBufferSize - 1, kBufferSize, kBufferSize + 1, std::size_t{600}}) {
     for (const char* end : {"\r\n", "\r", "\n"}) {
       std::string text(n, 'a');
       std::string bytes = text + end + "next" + end;
@@ -287,8 +293,7 @@ TEST_F(ChannelsTest, RefusedPermissionIsAnAccessError) {
   EXPECT_EQ(FailureOf([] { OpenText("readonly.txt", OpenMode::Output, 1); }), 75);
   EXPECT_EQ(FailureOf([] { OpenText("readonly.txt", OpenMode::Append, 1); }), 75);
   EXPECT_EQ(
-      FailureOf([] { OpenText("readonly.txt", OpenMode::Output, 1, Safety::WholeOrNothing); }),
-      75);
+      FailureOf([] { OpenText("readonly.txt", OpenMode::Output, 1, Safety::WholeOrNothing); }), 75);
   EXPECT_EQ(Get("readonly.txt"), "keep");
 }
 
@@ -316,8 +321,14 @@ TEST_F(ChannelsTest, ColumnCountsPrintingCharacters) {
     std::string bytes;
     int column;
   } cases[] = {
-      {"abc", 3},      {"ab\rc", 1},         {"ab\r\n", 0},          {"ab\n", 2},
-      {"\t\x01\x1B", 0}, {"\x80\xFF", 2}, {std::string(256, 'x'), 0}, {std::string(300, 'x'), 44},
+      {"abc", 3},
+      {"ab\rc", 1},
+      {"ab\r\n", 0},
+      {"ab\n", 2},
+      {"\t\x01\x1B", 0},
+      {"\x80\xFF", 2},
+      {std::string(256, 'x'), 0},
+      {std::string(300, 'x'), 44},
   };
   for (const Case& c : cases) {
     OpenText("col.txt", OpenMode::Output, 1);
@@ -328,8 +339,10 @@ TEST_F(ChannelsTest, ColumnCountsPrintingCharacters) {
 }
 
 TEST_F(ChannelsTest, AppendStartsAtATrailingCtrlZ) {
-  std::string tail72 = std::string(71, 'x') + "\n\x1A" + std::string(127, 'y');  // Ctrl-Z 128 from the end
-  std::string early = std::string(50, 'x') + "\x1A" + std::string(149, 'y');     // outside the last 128
+  std::string tail72 =
+      std::string(71, 'x') + "\n\x1A" + std::string(127, 'y');  // Ctrl-Z 128 from the end
+  std::string early =
+      std::string(50, 'x') + "\x1A" + std::string(149, 'y');  // outside the last 128
   struct Case {
     const char* what;
     bool exists;
@@ -430,7 +443,7 @@ TEST_F(ChannelsTest, WholeOrNothingFailureLeavesTheOldFile) {
     Failing failing;
     int number;
   } cases[] = {
-      {OpenMode::Output, InWrite, 61}, {OpenMode::Output, InClose, 61},
+      {OpenMode::Output, InWrite, 61},  {OpenMode::Output, InClose, 61},
       {OpenMode::Output, Discarded, 0}, {OpenMode::Append, InWrite, 61},
       {OpenMode::Append, InClose, 61},  {OpenMode::Append, Discarded, 0},
   };
