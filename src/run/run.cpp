@@ -12,8 +12,6 @@ namespace {
 
 using textio::kConsole;
 
-constexpr float kSecondsPerDay = 86400.0f;
-
 void ConsoleLine(std::string_view text) {
   textio::WriteText(kConsole, text);
   textio::EndLine(kConsole);
@@ -88,11 +86,8 @@ int Main(int argc, char** argv) {
   // The first line end finishes the last area's console line.
   textio::EndLine(kConsole);
   textio::EndLine(kConsole);
-  float elapsed = textio::ClockSeconds() - s.StartTime;
-  // The clock starts again at midnight; a run that passed it shows the time
-  // since its start all the same.
-  if (elapsed < 0) elapsed += kSecondsPerDay;
-  textio::WriteTemplate(kConsole, "Elapsed time: ###.# sec", {elapsed});
+  textio::WriteTemplate(kConsole, "Elapsed time: ###.# sec",
+                        {ElapsedSeconds(s.StartTime, textio::ClockSeconds())});
   textio::EndLine(kConsole);
   return 0;
 }

@@ -122,6 +122,10 @@ void PrintTemplateLine(int channel, std::string_view text);
 // Writes every line of the block to the open listings.
 void PrintTemplateBlock(const TemplateBlock& block);
 
+// The seconds from `start` to `now`, two readings of the seconds-since-
+// midnight clock; a run that passed midnight still counts from its start.
+float ElapsedSeconds(float start, float now);
+
 // The listings: opened with their preambles, the area index, the closing.
 void OpenListings();
 void WriteAreaIndex();

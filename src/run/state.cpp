@@ -15,4 +15,11 @@ RunState& State() { return the_state; }
 
 void ResetState() { the_state = RunState{}; }
 
+float ElapsedSeconds(float start, float now) {
+  // The clock starts again at 0 at midnight.
+  constexpr float kSecondsPerDay = 86400.0f;
+  float elapsed = now - start;
+  return elapsed < 0 ? elapsed + kSecondsPerDay : elapsed;
+}
+
 }  // namespace run
