@@ -1,8 +1,11 @@
 // The configuration file: a stream of fields, one keyword and its fields per
 // entry, read to the end of the file.
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
+#include "host/host.h"
 #include "run/run.h"
 
 namespace run {
@@ -33,9 +36,13 @@ class ConfigReader {
   // A quoted field runs to its closing quote or to the end of the file. When
   // the last field of the file opens a quote that nothing closes, it has
   // swallowed every line after its start: that is the end of the file reached
-  // inside an entry, not a value to be used.
+  // inside an entry, not a value to be used. The check reads the file a
+  // second time, so it is made only for a regular file: a pipe or a device
+  // (`qelt <(...)`) cannot be read again.
   void CheckLastFieldClosed() {
     if (reads_.empty() || reads_.back() != Read::Field) return;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(host::ResolvePath(file_name_).host_path, error)) return;
     int again = textio::FreeChannel();
     textio::OpenText(file_name_, textio::OpenMode::Input, again);
     for (std::size_t i = 0; i + 1 < reads_.size(); ++i) {
