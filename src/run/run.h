@@ -111,7 +111,8 @@ Text ConfigFileNameOf(std::string_view tail);
 // Reads the configuration file into State(): the settings, the areas, the
 // NOFILE patterns and the four template blocks. Each unknown keyword is shown
 // on the console as it is met and sets settings.ConfigErrorSeen; the file is
-// read to its end all the same.
+// read to its end all the same. The end of the file inside an entry, or inside
+// a last field whose quote is never closed, is "Input past end of file".
 void ReadConfiguration(const Text& file_name);
 // ESC "[0;" c "m".
 Text WrapColour(std::string_view c, textio::CallSite site = textio::CallSite::current());
