@@ -3,20 +3,30 @@
 //
 // Directory search. A search specification is a directory path exactly as the
 // caller holds it, directly followed by a file name or a wildcard pattern
-// (`*`, `?`), optionally ended by a NUL. The directory part is everything up
-// to the last `\` or `/`. There is one search at a time: FindFirst starts it
-// and fills the registered DtaBuffer; FindNext continues the most recent
-// FindFirst. Status values, tested by callers only for zero:
+// (`*`, `?`), optionally ended by a NUL (the NUL and anything after it are
+// dropped). The directory part is everything up to the last `\` or `/`; it is
+// resolved case-insensitively. There is one search at a time: FindFirst
+// starts it and fills the registered DtaBuffer; FindNext continues the most
+// recent FindFirst. Status values, tested by callers only for zero:
 //   0  a file was found; its find data are in the DtaBuffer
 //   2  a first search found nothing
 //   3  the directory of the specification does not exist (or a drive was named)
-//   18 no further match
-// The attribute mask is 0 for every caller: ordinary files only.
+//   18 no further match (and every FindNext after it)
+// Only ordinary files are found, whatever the attribute mask (every caller
+// passes 0): regular files, also through a symbolic link; no directories,
+// devices, dot-files or names holding a blank or a control byte. Names come
+// upper-cased (a to z), whole also when longer than 8.3, in ascending byte
+// order; of host names that differ only in case, the first in byte order is
+// seen. A name without wildcards is looked up directly (never a read of the
+// directory); the directory's view is read once and again only after the
+// directory changed. Size and date are those of the moment of the search.
 //
-// The DtaBuffer holds the DOS find data at offsets 21..42 (dta_layout.h).
-// What 43 bytes cannot hold (a name longer than 12 characters, a size of
-// 4 GiB and more) is kept beside the search, so that DtaName and DtaSize still
-// give the whole name and the true size of the file just found.
+// The DtaBuffer holds the DOS find data at offsets 21..42. What 43 bytes cannot
+// hold (a name longer than 12 characters, a size of 2 GiB and more) is kept
+// beside the search, and bytes 0..20 mark the buffer as holding the latest
+// entry found: DtaName and DtaSize then give the whole name and the true
+// size. On any other buffer they decode the bytes as they stand: the name
+// field up to its NUL, the size field as a signed 32-bit number.
 
 #include <array>
 #include <cstdint>
@@ -30,33 +40,57 @@ namespace doskit {
 inline constexpr std::size_t kDtaSize = 128;
 using DtaBuffer = std::array<std::uint8_t, kDtaSize>;
 
-// Registers the buffer as the transfer area of the following searches.
+// Registers the buffer as the transfer area of the following searches. Until
+// the first call a default area of the module's own is used.
 void SetDta(DtaBuffer& buffer);
 void FindFirst(int& status, std::string_view specification, int mask);
 void FindNext(int& status);
 
 // Decoders of the entry the last successful search left in the buffer.
-// DtaName fails with "Illegal function call" on a buffer without a NUL from
-// offset 30 on.
-void DtaName(const DtaBuffer& buffer, textio::Text& name,
-             textio::CallSite site = textio::CallSite::current());
+// DtaName fails with "Illegal function call" (in unit DOSKIT) on a buffer
+// without a NUL from offset 30 on, such as a new buffer of 128 blanks.
+void DtaName(const DtaBuffer& buffer, textio::Text& name);
 void DtaSize(const DtaBuffer& buffer, std::int64_t& size);
+// The date and time words as stored: nothing is validated.
 void DtaDate(const DtaBuffer& buffer, int& year, int& month, int& day);
 void DtaTime(const DtaBuffer& buffer, int& hour, int& minute, int& two_seconds);
 
-// Disk and system queries.
+// ------------------------------------------------------ disk and system queries
+
+// The drive is the first letter position of the drive text, upper-cased, in
+// "ABCDEFGHIJKLMNOPQRSTUVWXYZ" (an empty text: A; no occurrence, as in "C:":
+// the current drive). The host has no drives: every drive stands for the file
+// system of the current directory. The four figures describe it in clusters:
+// 512 bytes per sector (more only on a file system of more than 256 GiB), as
+// few sectors per cluster (a power of two, from the file system's block size
+// up) as keep the cluster count at 32767 or below, counts beyond that capped
+// at 32767. So free clusters * sectors per cluster * bytes per sector is the
+// free space, rounded down to whole clusters, up to 8 TiB. When the host
+// cannot tell, the four results keep the values they had (an invalid drive).
 void DiskFree(std::string_view drive, int& total_clusters, int& bytes_per_sector,
               int& free_clusters, int& sectors_per_cluster);
+// The DOS whose services the module gives: 5.0.
 void DosVersion(int& major, int& minor);
+// The transfer area of the searches. The host has no segments: segment is the
+// number of the registered buffer in the order of first registration (1 for
+// the first buffer ever passed to SetDta), offset 0; before any SetDta, the
+// default area: segment 0, offset 0080h (where DOS keeps it).
 void GetDta(int& segment, int& offset);
 // The path up to and including its last backslash, not counting a backslash
-// in its last position. An empty path fails with "Illegal function call".
-void DirectoryPart(std::string_view path, textio::Text& directory,
-                   textio::CallSite site = textio::CallSite::current());
+// in its last position; only the backslash separates. An empty path fails
+// with "Illegal function call" (in unit DOSKIT).
+void DirectoryPart(std::string_view path, textio::Text& directory);
 // Fill list(count + 1), list(count + 2), ... with every match of the pattern
 // (its name, or the number the name begins with), growing the list as needed;
-// count ends as the index of the last entry stored. They register a buffer of
-// their own as the transfer area.
+// count ends as the index of the last entry stored, unchanged when nothing
+// matched. They register a buffer of their own as the transfer area and
+// leave it registered.
+//
+// DirNumbers reads an optional sign, digits with an optional decimal point
+// and fraction, and an optional exponent (E or D, an optional sign, digits),
+// stopping at the first character that cannot continue the number (no
+// number: 0), rounds to the nearest integer with a half going to the even
+// one, and caps the result at -32768 and 32767.
 void DirNumbers(std::vector<std::int16_t>& list, int& count, std::string_view pattern);
 void DirNames(std::vector<textio::Text>& list, int& count, std::string_view pattern);
 

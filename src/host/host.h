@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,16 +92,34 @@ struct DirEntry {
 
 // The DOS view of one directory: regular files (also through a symbolic link),
 // no dot-files, no names holding a blank or a byte below 32; of names that
-// differ only in case, the first in byte order. Sorted by `name`, byte order.
-// The view is read once and kept; it is read again only when the directory
-// itself has changed since.
+// differ only in case, the first in byte order of the host name. Sorted by
+// `name`, byte order.
+//
+// A view is read once and kept; it is read again only when the directory has
+// changed since (its identity or its modification time, to the nanosecond).
+// A view read so soon after the directory's last change that a later change
+// could carry the same time stamp is read once more at its next use, so a
+// file created right after a reading is never missed.
 struct DirView {
   std::string host_dir;  // "" for the current directory, else ends with '/'
   std::vector<DirEntry> entries;
 };
 
-// The view of a resolved host directory (ResolveDirectory's host_path).
-const DirView& ViewDirectory(const std::string& host_dir);
+// The view of a resolved host directory (ResolveDirectory's host_path); null
+// when it cannot be read as a directory. A view stays valid for as long as it
+// is held, also after the directory has been read again.
+std::shared_ptr<const DirView> ViewDirectory(const std::string& host_dir);
+
+// The view of the directory a DOS path names (ResolveDirectory's rules). The
+// resolution of each path text is kept too, and is made again only when a
+// directory in which a name was found by folding its case has changed, or
+// when the directory it gave is gone: a search that repeats one path text
+// does not walk the path each time.
+struct DosDirectory {
+  DosError error = 0;  // 76 when the directory is missing (or a drive is named)
+  std::shared_ptr<const DirView> view;
+};
+DosDirectory ViewDosDirectory(std::string_view dos_path);
 
 struct FileFacts {
   std::int64_t size = 0;
@@ -111,7 +130,8 @@ struct FileFacts {
 // is no longer a regular file.
 bool StatFile(const DirView& view, const DirEntry& entry, FileFacts& facts);
 
-// Free space of the file system of the current directory.
+// Free space of the file system of the current directory, in the blocks the
+// file system counts (free: the blocks an unprivileged user may still take).
 struct DiskSpace {
   std::uint64_t block_size = 0;
   std::uint64_t total_blocks = 0;

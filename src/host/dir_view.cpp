@@ -1,0 +1,261 @@
+// The DOS view of a host directory, kept between searches, and the free space
+// of the current file system.
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "host/host.h"
+
+namespace host {
+namespace {
+
+constexpr std::int64_t kNanosecond = 1;
+constexpr std::int64_t kSecond = 1'000'000'000 * kNanosecond;
+
+// How long after a directory's change its time stamp may still be shared by a
+// further change: a few ticks of the kernel's coarse clock on file systems
+// that keep nanoseconds; two seconds where the times come in whole seconds
+// (a FAT disk counts in two-second steps).
+constexpr std::int64_t kFineWindow = 50'000'000 * kNanosecond;
+constexpr std::int64_t kCoarseWindow = 2 * kSecond;
+// A time stamp further ahead of the clock than this is taken as another
+// machine's clock, not as a change still in progress.
+constexpr std::int64_t kFutureSkew = kSecond;
+
+// What tells one state of a directory from another.
+struct Stamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::int64_t modified = 0;  // ns since the epoch
+  bool coarse = false;        // the file system gave whole seconds
+
+  bool operator==(const Stamp& other) const {
+    return device == other.device && inode == other.inode && modified == other.modified;
+  }
+};
+
+std::int64_t Now() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * kSecond + ts.tv_nsec;
+}
+
+// The stamp of a directory; false when the path is not a directory.
+bool StampOf(const std::string& dir, Stamp& stamp) {
+  struct stat st;
+  if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * kSecond + st.st_mtim.tv_nsec;
+  stamp.coarse = st.st_mtim.tv_nsec == 0;
+  return true;
+}
+
+// True when no later change of the directory can carry the stamp's time: the
+// stamp was taken (at `taken`) well after that time.
+bool Settled(const Stamp& stamp, std::int64_t taken) {
+  const std::int64_t age = taken - stamp.modified;
+  if (age < -kFutureSkew) return true;
+  return age > (stamp.coarse ? kCoarseWindow : kFineWindow);
+}
+
+char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Names a catalogue line could not hold, and the host's hidden files.
+bool Hidden(std::string_view name) {
+  if (name.empty() || name.front() == '.') return true;
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) <= ' ') return true;
+  }
+  return false;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Reads the view; false when the directory cannot be opened.
+bool ReadView(const std::string& host_dir, DirView& view) {
+  DIR* d = ::opendir(host_dir.empty() ? "." : host_dir.c_str());
+  if (d == nullptr) return false;
+  view.host_dir = host_dir;
+  view.entries.clear();
+  while (const dirent* e = ::readdir(d)) {
+    std::string_view name = e->d_name;
+    if (Hidden(name)) continue;
+    // A symbolic link counts by what it leads to; a file system that does
+    // not tell the type is asked for it.
+    if (e->d_type != DT_REG) {
+      if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
+      if (!IsRegularFile(host_dir + std::string(name))) continue;
+    }
+    DirEntry entry;
+    entry.host_name = name;
+    entry.name.resize(name.size());
+    std::transform(name.begin(), name.end(), entry.name.begin(), Fold);
+    view.entries.push_back(std::move(entry));
+  }
+  ::closedir(d);
+  std::sort(view.entries.begin(), view.entries.end(), [](const DirEntry& a, const DirEntry& b) {
+    return a.name != b.name ? a.name < b.name : a.host_name < b.host_name;
+  });
+  // Of names that fold alike, the first in byte order of the host name.
+  auto last = std::unique(view.entries.begin(), view.entries.end(),
+                          [](const DirEntry& a, const DirEntry& b) { return a.name == b.name; });
+  view.entries.erase(last, view.entries.end());
+  return true;
+}
+
+struct KeptView {
+  Stamp stamp;
+  bool settled = false;
+  std::shared_ptr<const DirView> view;
+};
+
+std::unordered_map<std::string, KeptView>& KeptViews() {
+  static std::unordered_map<std::string, KeptView> views;
+  return views;
+}
+
+// A directory in which a name of a DOS path was found by folding its case: a
+// new entry there could take the name's place.
+struct Watched {
+  std::string dir;
+  Stamp stamp;
+  bool settled = false;
+};
+
+struct KeptResolution {
+  std::string host_dir;
+  std::vector<Watched> watched;
+};
+
+std::unordered_map<std::string, KeptResolution>& KeptResolutions() {
+  static std::unordered_map<std::string, KeptResolution> resolutions;
+  return resolutions;
+}
+
+std::vector<std::string_view> Components(std::string_view path, bool dos) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/' || (dos && path[i] == '\\')) {
+      if (i > start) parts.push_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+// The directories of a resolution whose change could change it.
+std::vector<Watched> WatchedDirectories(std::string_view dos_path, const std::string& host_dir) {
+  const std::vector<std::string_view> dos = Components(dos_path, true);
+  const std::vector<std::string_view> found = Components(host_dir, false);
+  const bool each = dos.size() != found.size();  // not expected: then watch every step
+  std::vector<Watched> watched;
+  std::string parent = !host_dir.empty() && host_dir.front() == '/' ? "/" : "";
+  const std::int64_t taken = Now();
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (each || dos[i] != found[i]) {
+      Watched w;
+      w.dir = parent;
+      if (StampOf(parent, w.stamp)) {
+        w.settled = Settled(w.stamp, taken);
+        watched.push_back(std::move(w));
+      }
+    }
+    parent += found[i];
+    parent += '/';
+  }
+  return watched;
+}
+
+bool StillValid(const KeptResolution& kept) {
+  for (const Watched& w : kept.watched) {
+    Stamp now;
+    if (!w.settled || !StampOf(w.dir, now) || !(now == w.stamp)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<const DirView> ViewDirectory(const std::string& host_dir) {
+  auto& views = KeptViews();
+  Stamp stamp;
+  if (!StampOf(host_dir, stamp)) {
+    views.erase(host_dir);
+    return nullptr;
+  }
+  auto it = views.find(host_dir);
+  if (it != views.end() && it->second.settled && it->second.stamp == stamp) return it->second.view;
+
+  const std::int64_t taken = Now();
+  auto view = std::make_shared<DirView>();
+  if (!ReadView(host_dir, *view)) {
+    views.erase(host_dir);
+    return nullptr;
+  }
+  KeptView& kept = views[host_dir];
+  kept.stamp = stamp;
+  kept.settled = Settled(stamp, taken);
+  kept.view = std::move(view);
+  return kept.view;
+}
+
+DosDirectory ViewDosDirectory(std::string_view dos_path) {
+  DosDirectory result;
+  auto& resolutions = KeptResolutions();
+  const std::string key(dos_path);
+  auto it = resolutions.find(key);
+  if (it != resolutions.end() && StillValid(it->second)) {
+    result.view = ViewDirectory(it->second.host_dir);
+    if (result.view) return result;
+  }
+  // Resolved afresh: the directory may have been renamed, or a name of the
+  // path may now be found another way.
+  ResolvedPath resolved = ResolveDirectory(dos_path);
+  if (resolved.error == 0) result.view = ViewDirectory(resolved.host_path);
+  if (!result.view) {
+    resolutions.erase(key);
+    result.error = resolved.error != 0 ? resolved.error : 76;
+    return result;
+  }
+  KeptResolution& kept = resolutions[key];
+  kept.host_dir = resolved.host_path;
+  kept.watched = WatchedDirectories(dos_path, resolved.host_path);
+  return result;
+}
+
+bool StatFile(const DirView& view, const DirEntry& entry, FileFacts& facts) {
+  struct stat st;
+  if (::stat((view.host_dir + entry.host_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return false;
+  }
+  facts.size = static_cast<std::int64_t>(st.st_size);
+  facts.modified = st.st_mtim.tv_sec;
+  return true;
+}
+
+bool QueryDiskSpace(DiskSpace& space) {
+  struct statvfs fs;
+  if (::statvfs(".", &fs) != 0) return false;
+  space.block_size = fs.f_frsize != 0 ? fs.f_frsize : fs.f_bsize;
+  space.total_blocks = fs.f_blocks;
+  space.free_blocks = fs.f_bavail;
+  return true;
+}
+
+}  // namespace host

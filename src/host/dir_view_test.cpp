@@ -1,0 +1,177 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch directory, made the current directory for the test.
+class DirViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "qelt-view-XXXXXX").string();
+    root_ = ::mkdtemp(pattern.data());
+    old_ = fs::current_path();
+    fs::current_path(root_);
+    fs::create_directories("Area/sub");
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(root_);
+  }
+  static void Touch(const std::string& path, const std::string& bytes = "x") {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static void SetTimeLongAgo(const char* dir) {
+    const timespec times[2] = {{649252801, 5}, {649252801, 5}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir, times, 0), 0);
+  }
+  static std::vector<std::string> NamesOf(const DirView& view, bool host_names = false) {
+    std::vector<std::string> names;
+    for (const DirEntry& e : view.entries) names.push_back(host_names ? e.host_name : e.name);
+    return names;
+  }
+
+  fs::path root_;
+  fs::path old_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(DirViewTest, TheViewHoldsOrdinaryFilesUnderCapitalNamesInByteOrder) {
+  for (const char* name : {"Area/readme.txt", "Area/README.TXT", "Area/ReadMe.txt", "Area/b-c.zip",
+                           "Area/b.zip", "Area/.hidden", "Area/two words.txt", "Area/tab\tname",
+                           "Area/\x7f"
+                           "del.txt",
+                           "Area/\xe9t\xe9.doc", "Area/long.name.tar.gz"}) {
+    Touch(name);
+  }
+  fs::create_directory("Area/dir.zip");
+  fs::create_symlink("b.zip", "Area/link.zip");            // to a file: found
+  fs::create_symlink("sub", "Area/linkdir.zip");           // to a directory: not found
+  fs::create_symlink("nowhere.zip", "Area/dangling.zip");  // to nothing: not found
+  ASSERT_EQ(::mkfifo("Area/pipe.zip", 0644), 0);
+
+  std::shared_ptr<const DirView> view = ViewDirectory("Area/");
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->host_dir, "Area/");
+  // Of README.TXT, ReadMe.txt and readme.txt only the first in byte order.
+  EXPECT_EQ(NamesOf(*view), (Names{"B-C.ZIP", "B.ZIP", "LINK.ZIP", "LONG.NAME.TAR.GZ", "README.TXT",
+                                   "\x7f"
+                                   "DEL.TXT",
+                                   "\xe9T\xe9.DOC"}));
+  EXPECT_EQ(NamesOf(*view, true),
+            (Names{"b-c.zip", "b.zip", "link.zip", "long.name.tar.gz", "README.TXT",
+                   "\x7f"
+                   "del.txt",
+                   "\xe9t\xe9.doc"}));
+  EXPECT_FALSE(ViewDirectory("Area/b.zip/"));
+  EXPECT_FALSE(ViewDirectory("Missing/"));
+}
+
+TEST_F(DirViewTest, AViewIsKeptUntilTheDirectoryChanges) {
+  Touch("Area/a.txt");
+  SetTimeLongAgo("Area");  // a view read just after a change is read once more
+  std::shared_ptr<const DirView> first = ViewDirectory("Area/");
+  EXPECT_EQ(ViewDirectory("Area/"), first);  // nothing changed: not read again
+  Touch("Area/a.txt", "longer");             // a file's contents are not the directory's
+  EXPECT_EQ(ViewDirectory("Area/"), first);
+
+  Touch("Area/b.txt");
+  std::shared_ptr<const DirView> second = ViewDirectory("Area/");
+  EXPECT_EQ(NamesOf(*second), (Names{"A.TXT", "B.TXT"}));
+  EXPECT_EQ(NamesOf(*first), (Names{"A.TXT"}));  // a view held stays as it was read
+}
+
+TEST_F(DirViewTest, AChangeThatKeepsTheTimeStampOfTheLastReadingIsSeen) {
+  // A coarse clock gives changes close together one time stamp: here the
+  // directory's time is set back to the same moment after each change.
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const timespec times[2] = {now, now};
+  ASSERT_EQ(::utimensat(AT_FDCWD, "Area", times, 0), 0);
+  EXPECT_TRUE(NamesOf(*ViewDirectory("Area/")).empty());
+  Touch("Area/new.txt");
+  ASSERT_EQ(::utimensat(AT_FDCWD, "Area", times, 0), 0);
+  EXPECT_EQ(NamesOf(*ViewDirectory("Area/")), (Names{"NEW.TXT"}));
+
+  // Long after its time stamp the view is settled and kept.
+  SetTimeLongAgo("Area");
+  std::shared_ptr<const DirView> settled = ViewDirectory("Area/");
+  EXPECT_EQ(ViewDirectory("Area/"), settled);
+}
+
+TEST_F(DirViewTest, DosPathsResolveWithoutRegardToCaseAndFollowChanges) {
+  Touch("Area/a.txt");
+  struct Case {
+    const char* dos;
+    DosError error;
+    const char* host_dir;
+  } cases[] = {
+      {"AREA\\", 0, "Area/"},
+      {"area/", 0, "Area/"},
+      {"area", 0, "Area/"},
+      {"", 0, ""},
+      {".\\AREA\\SUB\\..\\", 0, "./Area/sub/../"},
+      {"AREA\\NONE\\", 76, nullptr},
+      {"AREA\\A.TXT\\", 76, nullptr},
+      {"C:\\AREA\\", 76, nullptr},
+  };
+  for (const Case& c : cases) {
+    DosDirectory d = ViewDosDirectory(c.dos);
+    EXPECT_EQ(d.error, c.error) << c.dos;
+    if (c.host_dir == nullptr) {
+      EXPECT_FALSE(d.view) << c.dos;
+    } else {
+      ASSERT_TRUE(d.view) << c.dos;
+      EXPECT_EQ(d.view->host_dir, c.host_dir) << c.dos;
+    }
+  }
+  fs::create_directory("AREA");  // now byte-equal for the first path
+  EXPECT_EQ(ViewDosDirectory("AREA\\").view->host_dir, "AREA/");
+  fs::remove("AREA");
+  fs::rename("Area", "aREA");
+  EXPECT_EQ(ViewDosDirectory("AREA\\").view->host_dir, "aREA/");
+  fs::remove_all("aREA");
+  EXPECT_EQ(ViewDosDirectory("AREA\\").error, 76);
+}
+
+TEST_F(DirViewTest, FileFactsAreReadAtTheTimeOfAsking) {
+  Touch("Area/f.dat", "12345");
+  std::shared_ptr<const DirView> view = ViewDirectory("Area/");
+  ASSERT_EQ(view->entries.size(), 1u);
+  const timespec times[2] = {{649252801, 0}, {649252801, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, "Area/f.dat", times, 0), 0);
+  FileFacts facts;
+  ASSERT_TRUE(StatFile(*view, view->entries[0], facts));
+  EXPECT_EQ(facts.size, 5);
+  EXPECT_EQ(facts.modified, 649252801);
+  fs::resize_file("Area/f.dat", 6000000000);
+  ASSERT_TRUE(StatFile(*view, view->entries[0], facts));
+  EXPECT_EQ(facts.size, 6000000000);
+  fs::remove("Area/f.dat");
+  fs::create_directory("Area/f.dat");
+  EXPECT_FALSE(StatFile(*view, view->entries[0], facts));
+}
+
+TEST(DiskSpaceTest, TheCurrentFileSystemIsDescribed) {
+  DiskSpace space;
+  ASSERT_TRUE(QueryDiskSpace(space));
+  EXPECT_GT(space.block_size, 0u);
+  EXPECT_GT(space.total_blocks, 0u);
+  EXPECT_LE(space.free_blocks, space.total_blocks);
+}
+
+}  // namespace
+}  // namespace host
