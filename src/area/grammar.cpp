@@ -32,7 +32,8 @@ void CutFileLine(std::string_view line, Text& name, Text& description) {
   std::size_t end = line.find_first_of(" \r");
   if (end == std::string_view::npos) end = line.size();
   name = textio::Capitals(line.substr(0, end));
-  description = textio::TrimLeading(line.substr(end));
+  const std::size_t start = line.find_first_not_of(' ', end);
+  description.assign(start == std::string_view::npos ? std::string_view() : line.substr(start));
 }
 
 }  // namespace area
