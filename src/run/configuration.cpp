@@ -1,11 +1,6 @@
 // The configuration file: a stream of fields, one keyword and its fields per
 // entry, read to the end of the file.
 
-#include <filesystem>
-#include <system_error>
-#include <vector>
-
-#include "host/host.h"
 #include "run/run.h"
 
 namespace run {
@@ -13,60 +8,20 @@ namespace {
 
 using textio::Capitals;
 
-// The configuration file open for reading, with a record of every read made
-// on it (a field or a line), so that the reads can be made again on a second
-// channel up to the start of the last field.
+// The configuration file open for reading.
 class ConfigReader {
  public:
-  explicit ConfigReader(const Text& file_name) : file_name_(file_name) {
+  explicit ConfigReader(const Text& file_name) {
     channel_ = textio::FreeChannel();
-    textio::OpenText(file_name_, textio::OpenMode::Input, channel_);
+    textio::OpenText(file_name, textio::OpenMode::Input, channel_);
   }
   bool AtEnd() { return textio::AtEnd(channel_); }
-  Text Field() {
-    reads_.push_back(Read::Field);
-    return textio::ReadField(channel_);
-  }
-  void DropLine() {
-    reads_.push_back(Read::Line);
-    textio::ReadLine(channel_);
-  }
+  Text Field() { return textio::ReadField(channel_); }
+  void DropLine() { textio::ReadLine(channel_); }
   void Close() { textio::CloseChannel(channel_); }
 
-  // A quoted field runs to its closing quote or to the end of the file. When
-  // the last field of the file opens a quote that nothing closes, it has
-  // swallowed every line after its start: that is the end of the file reached
-  // inside an entry, not a value to be used. The check reads the file a
-  // second time, so it is made only for a regular file: a pipe or a device
-  // (`qelt <(...)`) cannot be read again.
-  void CheckLastFieldClosed() {
-    if (reads_.empty() || reads_.back() != Read::Field) return;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(host::ResolvePath(file_name_).host_path, error)) return;
-    int again = textio::FreeChannel();
-    textio::OpenText(file_name_, textio::OpenMode::Input, again);
-    for (std::size_t i = 0; i + 1 < reads_.size(); ++i) {
-      if (reads_[i] == Read::Field) {
-        textio::ReadField(again);
-      } else {
-        textio::ReadLine(again);
-      }
-    }
-    // The last field as it stands in the file, from its first line on.
-    Text first = textio::TrimLeading(textio::ReadLine(again));
-    bool closed = first.empty() || first[0] != '"' || first.find('"', 1) != Text::npos;
-    while (!closed && !textio::AtEnd(again)) {
-      closed = textio::ReadLine(again).find('"') != Text::npos;
-    }
-    textio::CloseChannel(again);
-    if (!closed) textio::Fail(textio::err::kInputPastEnd);
-  }
-
  private:
-  enum class Read { Field, Line };
-  Text file_name_;
   int channel_ = 0;
-  std::vector<Read> reads_;
 };
 
 // Adds one line, read as its colour field and its text, to a template block.
@@ -172,7 +127,6 @@ void ReadConfiguration(const Text& file_name) {
     // keyword, and may be reported in turn.
     if (!ReadEntry(in, word)) ReportUnknown(keyword);
   }
-  in.CheckLastFieldClosed();
   in.Close();
 }
 

@@ -229,13 +229,18 @@ void Collect(Text& text, int c, const CallSite& site) {
   text.push_back(static_cast<char>(c));
 }
 
+// A quoted field that the end of the text meets before its closing quote has
+// swallowed everything behind its opening quote: that is the end of the file
+// reached inside an entry, not a value to be used.
 Text QuotedField(Channel& ch, const CallSite& site) {
   Text value;
-  for (int c = NextChar(ch, site); c != kEnd && c != kQuote; c = NextChar(ch, site)) {
+  int c = NextChar(ch, site);
+  for (; c != kEnd && c != kQuote; c = NextChar(ch, site)) {
     if (c != kNul) Collect(value, c, site);
   }
+  if (c == kEnd) Fail(err::kInputPastEnd, site);
   // Behind the closing quote: blanks, then the field's delimiter.
-  int c = NextChar(ch, site);
+  c = NextChar(ch, site);
   while (c == kBlank) c = NextChar(ch, site);
   if (c == kCr) {
     ConsumeLfAfterCr(ch, site);

@@ -128,7 +128,7 @@ TEST_F(ChannelsTest, FieldAndLineRules) {
       {"a,", "FF", {"a", "!62"}},
       {"a,   ", "FF", {"a", "!62"}},
       {"\"\"", "FE", {"", "<end>"}},
-      {"\"abc", "FE", {"abc", "<end>"}},  // the text ends inside the quotes
+      {"\"abc", "F", {"!62"}},  // the text ends inside the quotes
       {"\"q\"r", "FF", {"q", "r"}},
       {"a\0b\r\n"s, "L", {"ab"}},
       {"\0x\0,y"s, "FF", {"x", "y"}},

@@ -154,7 +154,9 @@ int FreeChannel();
 // separating) on the channel.
 void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety = Safety::Plain,
               CallSite site = CallSite::current());
-// The next field by the field rules; consumes the delimiter behind it.
+// The next field by the field rules; consumes the delimiter behind it. A
+// quoted field that the end of the text meets before its closing quote is
+// "Input past end of file".
 Text ReadField(int channel, CallSite site = CallSite::current());
 // The rest of the current line; consumes its line end.
 Text ReadLine(int channel, CallSite site = CallSite::current());
