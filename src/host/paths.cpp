@@ -78,7 +78,8 @@ Split SplitPath(std::string_view name) {
 // Walks the directory components; false when one is missing or not a
 // directory.
 bool WalkDirectories(const Split& split, std::string& dir) {
-  dir = split.absolute ? "/" : "";
+  dir.clear();
+  if (split.absolute) dir.push_back('/');
   for (const std::string& component : split.directories) {
     std::string found = component;
     if (component != "." && component != "..") {
@@ -132,8 +133,9 @@ ResolvedPath ResolvePath(std::string_view dos_name) {
     return result;
   }
   if (split.last.empty() || split.last == "." || split.last == "..") {
+    // A name that ends with a separator, "." or "..": the directory itself.
     result.host_path = dir + split.last;
-    if (result.host_path.empty()) result.host_path = ".";
+    if (result.host_path.empty()) result.host_path.push_back('.');
     bool is_directory = false;
     result.exists = Exists(result.host_path, is_directory);
     return result;
