@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
+#include "area/area.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "area/area.h"
 #include "area/test_board.h"
 #include "run/run.h"
 #include "textio/textio.h"
@@ -161,14 +161,24 @@ struct ReadCase {
 TEST(Reading, JoinsContinuationLines) {
   const ReadCase cases[] = {
       {"no prefix: every line an entry", "a x\r\n+ y\r\n", "", {"a x", "+ y"}},
-      {"continuations joined with CR LF", "a x\r\n+ y\r\n+ z\r\nb\r\n", "+",
+      {"continuations joined with CR LF",
+       "a x\r\n+ y\r\n+ z\r\nb\r\n",
+       "+",
        {"a x\r\n+ y\r\n+ z", "b"}},
-      {"a continuation after a non-file line joins it", "; note\r\n+ y\r\n", "+",
+      {"a continuation after a non-file line joins it",
+       "; note\r\n+ y\r\n",
+       "+",
        {"; note\r\n+ y"}},
-      {"a continuation before the first entry is an entry of its own", "+ lost?\r\n+ no\r\na\r\n",
-       "+", {"+ lost?\r\n+ no", "a"}},
+      {"a continuation before the first entry is an entry of its own",
+       "+ lost?\r\n+ no\r\na\r\n",
+       "+",
+       {"+ lost?\r\n+ no", "a"}},
       {"LF, lone CR and CR LF all end lines", "a\nb\rc\r\nd", "", {"a", "b", "c", "d"}},
-      {"Ctrl-Z ends the text, NUL is dropped", "a\0b\r\nc\x1a" "d\r\n"s, "", {"ab", "c"}},
+      {"Ctrl-Z ends the text, NUL is dropped",
+       "a\0b\r\nc\x1a"
+       "d\r\n"s,
+       "",
+       {"ab", "c"}},
       {"an empty file holds no entry", "", "+", {}},
       {"empty lines are entries", "\r\n\r\n", "+", {"", ""}},
   };

@@ -38,8 +38,7 @@ void SortEntries() {
 void WriteCatalogue(const run::Area& a) {
   const WorkingTables& t = Tables();
   const int out = textio::FreeChannel();
-  textio::OpenText(CatalogueName(a), textio::OpenMode::Output, out,
-                   textio::Safety::WholeOrNothing);
+  textio::OpenText(CatalogueName(a), textio::OpenMode::Output, out, textio::Safety::WholeOrNothing);
   for (std::size_t i = 1; i < t.EntryList.size(); ++i) {
     if (t.KeepFlags[i] != kKeep) continue;
     textio::WriteText(out, t.EntryList[i]);

@@ -66,8 +66,8 @@ std::string SizeField(std::uintmax_t size) {
 bool Creatable(const std::string& name) {
   if (name.empty() || name.size() > 200 || name.back() == '.' || name == "FILES.BBS") return false;
   return std::none_of(name.begin(), name.end(), [](char c) {
-    return static_cast<unsigned char>(c) <= ' ' || std::string_view("\\/:*?").find(c) !=
-                                                       std::string_view::npos;
+    return static_cast<unsigned char>(c) <= ' ' ||
+           std::string_view("\\/:*?").find(c) != std::string_view::npos;
   });
 }
 

@@ -41,8 +41,7 @@ TEST(Grammar, ClassifiesAndCutsLines) {
       {"+", "++", LineKind::NonFile},
       {"util.zip   Disk utilities  ", "", LineKind::File, "UTIL.ZIP", "Disk utilities  "},
       {"README", "", LineKind::File, "README", ""},
-      {"GAME.ZIP A game\r\n+ more text", "+", LineKind::File, "GAME.ZIP",
-       "A game\r\n+ more text"},
+      {"GAME.ZIP A game\r\n+ more text", "+", LineKind::File, "GAME.ZIP", "A game\r\n+ more text"},
       // A name-only line keeps its continuation lines as its description.
       {"README\r\n+ more", "+", LineKind::File, "README", "\r\n+ more"},
       // Only the blank separates; other first characters name files.
@@ -74,8 +73,8 @@ TEST(Grammar, SwitchesAreSubstrings) {
 }
 
 TEST(Grammar, MonthNames) {
-  const std::pair<int, std::string> cases[] = {
-      {0, "???"}, {1, "Jan"}, {2, "Feb"}, {12, "Dec"}, {13, ""}, {15, ""}};
+  const std::pair<int, std::string> cases[] = {{0, "???"},  {1, "Jan"}, {2, "Feb"},
+                                               {12, "Dec"}, {13, ""},   {15, ""}};
   for (const auto& [month, text] : cases) EXPECT_EQ(MonthName(month), text) << month;
 }
 
