@@ -32,7 +32,7 @@ demo: build
 	@echo "Listings written to build/demo/ (see QELT.CFG there for their names)."
 
 bench:
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQELT_BENCH=ON
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELT_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	bash bench/run.sh build-bench
 

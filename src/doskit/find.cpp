@@ -60,11 +60,19 @@ Search& Current() {
   return search;
 }
 
-// What the find data of the latest entry found cannot hold.
+// What the find data of the latest entry found cannot hold. An enumeration
+// leaves the file's size and time to be taken when they are first decoded
+// (right after the search, in every caller): most enumerations want the
+// names only, and a stat of every match would double the cost of the search.
 struct LatestEntry {
   std::uint64_t number = 0;  // 0: none yet
   std::string name;
   std::int64_t size = 0;
+  // While `pending`, the file's figures are still to be taken from `file`.
+  bool pending = false;
+  std::shared_ptr<const host::DirView> view;
+  const host::DirEntry* file = nullptr;
+  DtaBuffer* area = nullptr;  // the transfer area the entry was put into
 };
 
 LatestEntry& Latest() {
@@ -72,18 +80,8 @@ LatestEntry& Latest() {
   return latest;
 }
 
-void Fill(DtaBuffer& b, const host::DirEntry& entry, const host::FileFacts& facts) {
-  LatestEntry& latest = Latest();
-  latest.number += 1;
-  latest.name = entry.name;
-  latest.size = facts.size;
-
-  std::fill(b.begin() + dta::kState, b.begin() + dta::kState + dta::kStateSize, 0);
-  std::copy(std::begin(dta::kMarker), std::end(dta::kMarker), b.begin() + dta::kMarkerAt);
-  for (std::size_t i = 0; i < 8; ++i) {
-    b[dta::kGenerationAt + i] = static_cast<std::uint8_t>(latest.number >> (8 * i));
-  }
-  b[dta::kAttribute] = dta::kArchive;
+// The size and time words of the find data.
+void PutFacts(DtaBuffer& b, const host::FileFacts& facts) {
   const dta::DateTimeWords words = dta::WordsOfTime(facts.modified);
   dta::PutWord(b, dta::kTime, words.time);
   dta::PutWord(b, dta::kDate, words.date);
@@ -91,6 +89,33 @@ void Fill(DtaBuffer& b, const host::DirEntry& entry, const host::FileFacts& fact
   const std::uint64_t size = facts.size < 0 ? 0 : static_cast<std::uint64_t>(facts.size);
   dta::PutLong(b, dta::kFileSize,
                static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0xFFFFFFFFu)));
+}
+
+// Puts the entry into the transfer area b: its figures at once when `facts`
+// are given, else when they are first decoded.
+void Fill(DtaBuffer& b, const host::DirEntry& entry, const host::FileFacts* facts,
+          const std::shared_ptr<const host::DirView>& view) {
+  LatestEntry& latest = Latest();
+  latest.number += 1;
+  latest.name = entry.name;
+  latest.pending = facts == nullptr;
+  latest.view = latest.pending ? view : nullptr;
+  latest.file = latest.pending ? &entry : nullptr;
+  latest.area = &b;
+
+  std::fill(b.begin() + dta::kState, b.begin() + dta::kState + dta::kStateSize, 0);
+  std::copy(std::begin(dta::kMarker), std::end(dta::kMarker), b.begin() + dta::kMarkerAt);
+  for (std::size_t i = 0; i < 8; ++i) {
+    b[dta::kGenerationAt + i] = static_cast<std::uint8_t>(latest.number >> (8 * i));
+  }
+  b[dta::kAttribute] = dta::kArchive;
+  if (facts != nullptr) {
+    latest.size = facts->size;
+    PutFacts(b, *facts);
+  } else {
+    latest.size = 0;
+    std::fill(b.begin() + dta::kTime, b.begin() + dta::kName, 0);
+  }
   const std::size_t length = std::min(entry.name.size(), dta::kNameSize - 1);
   std::fill(b.begin() + dta::kName, b.begin() + dta::kEnd, 0);
   std::copy(entry.name.begin(), entry.name.begin() + static_cast<std::ptrdiff_t>(length),
@@ -111,6 +136,30 @@ bool HoldsLatest(const DtaBuffer& b) {
   return number == latest.number;
 }
 
+// Takes the figures of the latest entry found when an enumeration left them
+// to be taken, into its transfer area. A file gone since the directory was
+// read keeps size 0 and the earliest time.
+void Settle() {
+  LatestEntry& latest = Latest();
+  if (!latest.pending) return;
+  host::FileFacts facts;
+  if (host::StatFile(*latest.view, *latest.file, facts)) {
+    latest.size = facts.size;
+    PutFacts(*latest.area, facts);
+  }
+  latest.pending = false;
+  latest.view = nullptr;
+  latest.file = nullptr;
+}
+
+// The buffer to decode the time and date of: the latest entry's transfer area,
+// settled, when the buffer holds that entry; else the buffer as it stands.
+const DtaBuffer& Decodable(const DtaBuffer& buffer) {
+  if (!HoldsLatest(buffer)) return buffer;
+  Settle();
+  return *Latest().area;
+}
+
 const host::DirEntry* Lookup(const host::DirView& view, std::string_view name) {
   auto it = std::lower_bound(
       view.entries.begin(), view.entries.end(), name,
@@ -119,14 +168,23 @@ const host::DirEntry* Lookup(const host::DirView& view, std::string_view name) {
   return &*it;
 }
 
+// One name, looked up in the view. A trailing dot stands for no extension, so
+// "README." finds README (and, failing that, a host file named so).
+const host::DirEntry* LookupName(const host::DirView& view, const std::string& name) {
+  const host::DirEntry* entry = nullptr;
+  if (name.size() > 1 && name.back() == '.' && name.find('.') == name.size() - 1) {
+    entry = Lookup(view, std::string_view(name).substr(0, name.size() - 1));
+  }
+  return entry != nullptr ? entry : Lookup(view, name);
+}
+
 // The next match of the search in progress, into the current area.
 bool Advance(Search& s) {
   const std::vector<host::DirEntry>& entries = s.view->entries;
-  host::FileFacts facts;
   while (s.next < entries.size()) {
     const host::DirEntry& entry = entries[s.next++];
-    if (MatchesDosPattern(s.pattern, entry.name) && host::StatFile(*s.view, entry, facts)) {
-      Fill(CurrentArea(), entry, facts);
+    if (MatchesDosPattern(s.pattern, entry.name)) {
+      Fill(CurrentArea(), entry, nullptr, s.view);
       return true;
     }
   }
@@ -155,13 +213,29 @@ void FindFirst(int& status, std::string_view specification, int /*mask*/) {
   }
   const std::size_t cut = specification.find_last_of("\\/");
   const std::size_t name_at = cut == std::string_view::npos ? 0 : cut + 1;
-  host::DosDirectory dir = host::ViewDosDirectory(specification.substr(0, name_at));
+  const std::string_view dir_part = specification.substr(0, name_at);
+  std::string pattern = textio::Capitals(specification.substr(name_at));
+
+  // The presence test of one name: a name the directory held when it was
+  // last read, and whose file is still there, is found without asking
+  // whether the directory has changed since.
+  host::FileFacts facts;
+  if (!HasWildcard(pattern)) {
+    if (auto kept = host::KeptDosDirectory(dir_part)) {
+      const host::DirEntry* entry = LookupName(*kept, pattern);
+      if (entry != nullptr && host::StatFile(*kept, *entry, facts)) {
+        Fill(CurrentArea(), *entry, &facts, kept);
+        status = kFound;
+        return;
+      }
+    }
+  }
+
+  host::DosDirectory dir = host::ViewDosDirectory(dir_part);
   if (dir.error != 0) {
     status = kPathNotFound;
     return;
   }
-  std::string pattern = textio::Capitals(specification.substr(name_at));
-
   if (HasWildcard(pattern)) {
     s.view = std::move(dir.view);
     s.pattern = std::move(pattern);
@@ -170,19 +244,12 @@ void FindFirst(int& status, std::string_view specification, int /*mask*/) {
     return;
   }
 
-  // One name: looked up in the view. A trailing dot stands for no extension,
-  // so "README." finds README (and, failing that, a host file named so).
-  const host::DirEntry* entry = nullptr;
-  if (pattern.size() > 1 && pattern.back() == '.' && pattern.find('.') == pattern.size() - 1) {
-    entry = Lookup(*dir.view, std::string_view(pattern).substr(0, pattern.size() - 1));
-  }
-  if (entry == nullptr) entry = Lookup(*dir.view, pattern);
-  host::FileFacts facts;
+  const host::DirEntry* entry = LookupName(*dir.view, pattern);
   if (entry == nullptr || !host::StatFile(*dir.view, *entry, facts)) {
     status = kNoFirstMatch;
     return;
   }
-  Fill(CurrentArea(), *entry, facts);
+  Fill(CurrentArea(), *entry, &facts, dir.view);
   status = kFound;
 }
 
@@ -203,6 +270,7 @@ void DtaName(const DtaBuffer& buffer, textio::Text& name) {
 
 void DtaSize(const DtaBuffer& buffer, std::int64_t& size) {
   if (HoldsLatest(buffer)) {
+    Settle();
     size = Latest().size;
     return;
   }
@@ -210,14 +278,14 @@ void DtaSize(const DtaBuffer& buffer, std::int64_t& size) {
 }
 
 void DtaDate(const DtaBuffer& buffer, int& year, int& month, int& day) {
-  const dta::Date d = dta::DecodeDate(dta::Word(buffer, dta::kDate));
+  const dta::Date d = dta::DecodeDate(dta::Word(Decodable(buffer), dta::kDate));
   year = d.year;
   month = d.month;
   day = d.day;
 }
 
 void DtaTime(const DtaBuffer& buffer, int& hour, int& minute, int& two_seconds) {
-  const dta::Time t = dta::DecodeTime(dta::Word(buffer, dta::kTime));
+  const dta::Time t = dta::DecodeTime(dta::Word(Decodable(buffer), dta::kTime));
   hour = t.hour;
   minute = t.minute;
   two_seconds = t.two_seconds;

@@ -2,6 +2,8 @@
 // of the current file system.
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -208,6 +210,8 @@ std::shared_ptr<const DirView> ViewDirectory(const std::string& host_dir) {
     views.erase(host_dir);
     return nullptr;
   }
+  view->device = stamp.device;
+  view->inode = stamp.inode;
   KeptView& kept = views[host_dir];
   kept.stamp = stamp;
   kept.settled = Settled(stamp, taken);
@@ -239,9 +243,40 @@ DosDirectory ViewDosDirectory(std::string_view dos_path) {
   return result;
 }
 
+std::shared_ptr<const DirView> KeptDosDirectory(std::string_view dos_path) {
+  const auto& resolutions = KeptResolutions();
+  auto it = resolutions.find(std::string(dos_path));
+  if (it == resolutions.end() || !StillValid(it->second)) return nullptr;
+  const auto& views = KeptViews();
+  auto kept = views.find(it->second.host_dir);
+  if (kept == views.end() || !kept->second.settled) return nullptr;
+  return kept->second.view;
+}
+
 bool StatFile(const DirView& view, const DirEntry& entry, FileFacts& facts) {
+  // The directory of the view searched last is kept open, so that a file is
+  // looked up by its name alone rather than by walking its whole path: the
+  // searches of an area all go to one directory.
+  // It is known by its identity, which must be the view's.
+  static int open_fd = -1;
+  static dev_t open_device = 0;
+  static ino_t open_inode = 0;
   struct stat st;
-  if (::stat((view.host_dir + entry.host_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (open_fd < 0 || open_device != view.device || open_inode != view.inode) {
+    if (open_fd >= 0) ::close(open_fd);
+    open_fd = ::open(view.host_dir.empty() ? "." : view.host_dir.c_str(),
+                     O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (open_fd >= 0 && (::fstat(open_fd, &st) != 0 || st.st_dev != view.device ||
+                         st.st_ino != view.inode)) {
+      ::close(open_fd);
+      open_fd = -1;
+    }
+    open_device = view.device;
+    open_inode = view.inode;
+  }
+  const int found = open_fd >= 0 ? ::fstatat(open_fd, entry.host_name.c_str(), &st, 0)
+                                 : ::stat((view.host_dir + entry.host_name).c_str(), &st);
+  if (found != 0 || !S_ISREG(st.st_mode)) {
     return false;
   }
   facts.size = static_cast<std::int64_t>(st.st_size);

@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 
@@ -31,6 +34,60 @@ int OpenRetrying(const char* path, int flags) {
 std::string DirectoryOf(const std::string& path) {
   auto slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The host's disk buffers. The channels hand over their 512-byte blocks; the
+// host gathers them into blocks of kHostBlock before the system is asked, as
+// the disk buffers of DOS would, and reads ahead a block at a time. Pending
+// writes reach the file before any other operation on it, and a failed write
+// drops what was pending (it can never be written).
+constexpr std::size_t kHostBlock = 64 * 1024;
+
+struct BlockCache {
+  std::vector<char> bytes;  // reading: the block read ahead; writing: pending bytes
+  std::size_t next = 0;     // reading: the first byte not yet delivered
+  bool reading = false;
+};
+
+BlockCache& CacheOf(int fd) {
+  static std::vector<BlockCache> caches;
+  const auto index = static_cast<std::size_t>(fd);
+  if (caches.size() <= index) caches.resize(index + 1);
+  return caches[index];
+}
+
+DosError WriteOut(int fd, const char* buffer, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, buffer, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError(Operation::Write);
+    }
+    if (n == 0) return 61;  // the disk takes nothing more
+    buffer += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Brings the file up to date with the cache: pending writes written out, a
+// block read ahead given back (the file position returns to the first byte
+// not delivered).
+DosError Settle(int fd) {
+  BlockCache& c = CacheOf(fd);
+  DosError error = 0;
+  if (c.reading) {
+    const std::size_t unread = c.bytes.size() - c.next;
+    if (unread > 0 && ::lseek(fd, -static_cast<off_t>(unread), SEEK_CUR) < 0) {
+      error = LastError(Operation::Other);
+    }
+    c.reading = false;
+  } else if (!c.bytes.empty()) {
+    error = WriteOut(fd, c.bytes.data(), c.bytes.size());
+  }
+  c.bytes.clear();
+  c.next = 0;
+  return error;
 }
 
 mode_t CurrentUmask() {
@@ -136,33 +193,48 @@ DosError ReplaceWith(const std::string& temp_path, const std::string& host_path)
 void RemoveFile(const std::string& host_path) { ::unlink(host_path.c_str()); }
 
 DosError ReadFile(FileHandle handle, char* buffer, std::size_t size, std::size_t& got) {
-  ssize_t n;
-  do {
-    n = ::read(handle.fd, buffer, size);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) {
-    got = 0;
-    return LastError(Operation::Read);
+  got = 0;
+  BlockCache& c = CacheOf(handle.fd);
+  if (!c.reading) {
+    if (DosError error = Settle(handle.fd); error != 0) return error;
+    c.reading = true;
   }
-  got = static_cast<std::size_t>(n);
+  if (c.next == c.bytes.size()) {
+    c.bytes.resize(kHostBlock);
+    c.next = 0;
+    ssize_t n;
+    do {
+      n = ::read(handle.fd, c.bytes.data(), kHostBlock);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      c.bytes.clear();
+      return LastError(Operation::Read);
+    }
+    c.bytes.resize(static_cast<std::size_t>(n));
+  }
+  got = std::min(size, c.bytes.size() - c.next);
+  std::memcpy(buffer, c.bytes.data() + c.next, got);
+  c.next += got;
   return 0;
 }
 
 DosError WriteFile(FileHandle handle, const char* buffer, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(handle.fd, buffer, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return LastError(Operation::Write);
-    }
-    if (n == 0) return 61;  // the disk takes nothing more
-    buffer += n;
-    size -= static_cast<std::size_t>(n);
+  BlockCache& c = CacheOf(handle.fd);
+  if (c.reading || c.bytes.size() + size > kHostBlock) {
+    if (DosError error = Settle(handle.fd); error != 0) return error;
   }
+  if (size >= kHostBlock) return WriteOut(handle.fd, buffer, size);
+  c.bytes.insert(c.bytes.end(), buffer, buffer + size);
   return 0;
 }
 
+void DiscardWrites(FileHandle handle) {
+  BlockCache& c = CacheOf(handle.fd);
+  if (!c.reading) c.bytes.clear();
+}
+
 DosError SeekTo(FileHandle handle, std::int64_t position) {
+  if (DosError error = Settle(handle.fd); error != 0) return error;
   if (::lseek(handle.fd, static_cast<off_t>(position), SEEK_SET) < 0) {
     return LastError(Operation::Other);
   }
@@ -170,6 +242,7 @@ DosError SeekTo(FileHandle handle, std::int64_t position) {
 }
 
 DosError FileSize(FileHandle handle, std::int64_t& size) {
+  if (DosError error = Settle(handle.fd); error != 0) return error;
   struct stat st;
   if (::fstat(handle.fd, &st) != 0) return LastError(Operation::Other);
   size = static_cast<std::int64_t>(st.st_size);
@@ -177,6 +250,7 @@ DosError FileSize(FileHandle handle, std::int64_t& size) {
 }
 
 DosError Truncate(FileHandle handle, std::int64_t size) {
+  if (DosError error = Settle(handle.fd); error != 0) return error;
   int r;
   do {
     r = ::ftruncate(handle.fd, static_cast<off_t>(size));
@@ -185,6 +259,7 @@ DosError Truncate(FileHandle handle, std::int64_t size) {
 }
 
 DosError SyncFile(FileHandle handle) {
+  if (DosError error = Settle(handle.fd); error != 0) return error;
   if (::fsync(handle.fd) == 0) return 0;
   // Devices and pipes have nothing to sync.
   if (errno == EINVAL || errno == EROFS) return 0;
@@ -193,11 +268,13 @@ DosError SyncFile(FileHandle handle) {
 
 DosError CloseFile(FileHandle& handle) {
   if (handle.fd < 0) return 0;
+  DosError error = Settle(handle.fd);
+  CacheOf(handle.fd) = BlockCache();
   int r = ::close(handle.fd);
   handle.fd = -1;
   // On Linux the descriptor is gone even when close is interrupted.
-  if (r != 0 && errno != EINTR) return LastError(Operation::Close);
-  return 0;
+  if (error == 0 && r != 0 && errno != EINTR) error = LastError(Operation::Close);
+  return error;
 }
 
 }  // namespace host

@@ -90,11 +90,21 @@ TEST_F(FilesTest, ErrnoBecomesTheDosNumber) {
   }
 }
 
+// Writes wait in the host's disk buffers: the refusal comes when they reach
+// the disk, at the latest when the file is synced or closed, and what was
+// refused is dropped.
 TEST_F(FilesTest, AWriteTheDiskRefusesIsDiskFull) {
   FileHandle handle;
   ASSERT_EQ(OpenForOutput("/dev/full", handle), 0);
-  EXPECT_EQ(WriteFile(handle, "abc", 3), 61);
+  EXPECT_EQ(WriteFile(handle, "abc", 3), 0) << "pending";
+  EXPECT_EQ(SyncFile(handle), 61);
   EXPECT_EQ(SyncFile(handle), 0) << "a device has nothing to sync";
+  EXPECT_EQ(WriteFile(handle, "abc", 3), 0);
+  EXPECT_EQ(CloseFile(handle), 61);
+
+  ASSERT_EQ(OpenForOutput("/dev/full", handle), 0);
+  const std::string block(64 * 1024, 'x');
+  EXPECT_EQ(WriteFile(handle, block.data(), block.size()), 61) << "a whole block goes at once";
   EXPECT_EQ(CloseFile(handle), 0);
 }
 

@@ -13,6 +13,8 @@
 // drive, which the host has none of. A file that is created keeps its last
 // component as the caller wrote it.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -72,10 +74,17 @@ DosError OpenTemporaryBeside(const std::string& host_path, FileHandle& handle,
 DosError ReplaceWith(const std::string& temp_path, const std::string& host_path);
 void RemoveFile(const std::string& host_path);
 
+// Reads and writes go through the host's disk buffers: the system is asked
+// for blocks of 64 KiB, and pending writes reach the file before any other
+// operation on it (a seek, a size, a truncation, a sync, the close), so a
+// write refused by the disk may be reported by one of those.
+//
 // Reads up to `size` bytes; `got` receives the count (0 at the end).
 DosError ReadFile(FileHandle handle, char* buffer, std::size_t size, std::size_t& got);
 // Writes all `size` bytes, or fails: 61 when the disk took only a part.
 DosError WriteFile(FileHandle handle, const char* buffer, std::size_t size);
+// Drops the writes still pending, for a file whose new text is given up.
+void DiscardWrites(FileHandle handle);
 DosError SeekTo(FileHandle handle, std::int64_t position);
 DosError FileSize(FileHandle handle, std::int64_t& size);
 DosError Truncate(FileHandle handle, std::int64_t size);
@@ -103,6 +112,8 @@ struct DirEntry {
 struct DirView {
   std::string host_dir;  // "" for the current directory, else ends with '/'
   std::vector<DirEntry> entries;
+  dev_t device = 0;  // the directory's identity when it was read
+  ino_t inode = 0;
 };
 
 // The view of a resolved host directory (ResolveDirectory's host_path); null
@@ -120,6 +131,13 @@ struct DosDirectory {
   std::shared_ptr<const DirView> view;
 };
 DosDirectory ViewDosDirectory(std::string_view dos_path);
+
+// The view that ViewDosDirectory last gave for this path text, as it was
+// read, without asking whether the directory has changed since; null when
+// there is none (or the path's resolution may have changed). A name found in
+// it whose file StatFile still finds is there; for any other answer, ask
+// ViewDosDirectory.
+std::shared_ptr<const DirView> KeptDosDirectory(std::string_view dos_path);
 
 struct FileFacts {
   std::int64_t size = 0;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -128,6 +129,7 @@ host::DosError Flush(Channel& ch) {
 // Puts an Append channel's file back as it was at the open.
 host::DosError UndoAppend(Channel& ch) {
   if (ch.written == 0) return 0;  // nothing reached the file
+  host::DiscardWrites(ch.handle);
   host::DosError error = host::Truncate(ch.handle, ch.originalSize);
   if (error == 0 && !ch.overwritten.empty()) {
     error = host::SeekTo(ch.handle, ch.writeStart);
@@ -176,6 +178,7 @@ host::DosError Finish(int channel, bool keep) {
       if (error == 0) note(host::SyncFile(ch.handle));
     }
     if (ch.mode == OpenMode::Output) {
+      if (!keep) host::DiscardWrites(ch.handle);
       note(host::CloseFile(ch.handle));
       if (keep && error == 0) note(host::ReplaceWith(ch.tempPath, ch.hostPath));
       if (!keep || error != 0) host::RemoveFile(ch.tempPath);
@@ -224,6 +227,10 @@ void ConsumeLfAfterCr(Channel& ch, const CallSite& site) {
   if (c != kEnd && c != kLf) Unread(ch);
 }
 
+// The bytes that line reading cannot simply collect: line ends, the NUL it
+// drops and the Ctrl-Z that ends the text.
+bool IsSpecialInLine(unsigned char c) { return c == kCr || c == kLf || c == kNul || c == kCtrlZ; }
+
 void Collect(Text& text, int c, const CallSite& site) {
   if (text.size() == kMaxText) Fail(err::kIllegalFunctionCall, site);
   text.push_back(static_cast<char>(c));
@@ -271,17 +278,36 @@ Text UnquotedField(Channel& ch, int c, const CallSite& site) {
 
 namespace internal {
 
+// The count of characters of code 32 and above, eight at a time: in each byte
+// the low seven bits plus 60h reach the top bit exactly when they are 20h or
+// more (no carry leaves the byte), and a byte with the top bit set is 80h or
+// more anyway.
+static std::size_t CountPrintable(std::string_view bytes) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr std::uint64_t kLift = 0x6060606060606060ull;
+  constexpr std::uint64_t kTop = 0x8080808080808080ull;
+  std::size_t count = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, bytes.data() + i, 8);
+    count += static_cast<std::size_t>(std::popcount((((x & kLow7) + kLift) | x) & kTop));
+  }
+  for (; i < bytes.size(); ++i) count += static_cast<unsigned char>(bytes[i]) >= kBlank ? 1 : 0;
+  return count;
+}
+
 void PutBytes(int channel, std::string_view bytes, const CallSite& site) {
   Channel& ch = WriteChannel(channel, site);
   if (ch.writeError != 0) Fail(ch.writeError, site);
   ch.written += static_cast<std::int64_t>(bytes.size());
-  for (unsigned char c : bytes) {
-    if (c >= kBlank) {
-      ++ch.column;
-    } else if (c == kCr) {
-      ch.column = 0;
-    }
+  // The column counts the characters of code 32 and above behind the last CR.
+  std::string_view counted = bytes;
+  if (const void* cr = ::memrchr(bytes.data(), kCr, bytes.size())) {
+    ch.column = 0;
+    counted.remove_prefix(static_cast<std::size_t>(static_cast<const char*>(cr) - bytes.data()) + 1);
   }
+  ch.column = static_cast<std::uint8_t>(ch.column + CountPrintable(counted));
   while (!bytes.empty()) {
     std::size_t room = kBufferSize - ch.count;
     std::size_t n = bytes.size() < room ? bytes.size() : room;
@@ -409,6 +435,14 @@ Text ReadLine(int channel, CallSite site) {
       break;
     }
     if (c != kNul) Collect(line, c, site);
+    // The ordinary characters that follow in the buffer are taken as one run.
+    std::size_t run = ch.position;
+    while (run < ch.count && !IsSpecialInLine(static_cast<unsigned char>(ch.buffer[run]))) ++run;
+    if (run > ch.position) {
+      if (line.size() + (run - ch.position) > kMaxText) Fail(err::kIllegalFunctionCall, site);
+      line.append(ch.buffer + ch.position, run - ch.position);
+      ch.position = run;
+    }
   }
   return line;
 }

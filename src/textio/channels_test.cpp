@@ -329,11 +329,25 @@ TEST_F(ChannelsTest, ColumnCountsPrintingCharacters) {
       {"\x80\xFF", 2},
       {std::string(256, 'x'), 0},
       {std::string(300, 'x'), 44},
+      // Eight characters are counted at a time: every byte value, each at
+      // every place of a group of eight.
+      {"\x1F\x20\x7F\x80\x9F\xA0\xDF\xE0\x1F\x20", 8},
+      {"abcdefgh\x01\x02\x03\x04\x05\x06\x07\x08ijklmnop", 16},
   };
   for (const Case& c : cases) {
     OpenText("col.txt", OpenMode::Output, 1);
     Write(1, c.bytes);
     EXPECT_EQ(internal::ChannelColumn(1, kHere), c.column) << testing::PrintToString(c.bytes);
+    CloseChannel(1);
+  }
+  std::string every;
+  for (int b = 0; b < 256; ++b) {
+    if (b != '\r') every += static_cast<char>(b);
+  }
+  for (std::size_t shift = 0; shift < 8; ++shift) {
+    OpenText("col.txt", OpenMode::Output, 1);
+    Write(1, std::string(shift, 'x') + every);
+    EXPECT_EQ(internal::ChannelColumn(1, kHere), static_cast<int>((shift + 224) % 256)) << shift;
     CloseChannel(1);
   }
 }
@@ -377,7 +391,8 @@ TEST_F(ChannelsTest, DiskFullLeavesTheOtherChannelsWritten) {
   OpenText("/dev/full", OpenMode::Output, 1);
   OpenText("kept.txt", OpenMode::Output, 2);
   Write(2, "before\r\n");
-  EXPECT_EQ(FailureOf([] { Write(1, std::string(kBufferSize, 'x')); }), 61);
+  // More than the host's disk buffers hold, so that the disk is asked.
+  EXPECT_EQ(FailureOf([] { Write(1, std::string(kBufferSize * 400, 'x')); }), 61);
   EXPECT_EQ(FailureOf([] { Write(1, "more"); }), 61) << "no further write is tried";
   Write(2, "after\r\n");
   testing::internal::CaptureStdout();
@@ -457,11 +472,12 @@ TEST_F(ChannelsTest, WholeOrNothingFailureLeavesTheOldFile) {
     small.rlim_cur = limit;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     OpenText("files.bbs", c.mode, 1, Safety::WholeOrNothing);
-    Write(1, std::string(kBufferSize + 50, 'n'));  // one buffer written, 50 bytes waiting
+    Write(1, std::string(kBufferSize + 50, 'n'));  // more than fits, still waiting
     int number = 0;
     switch (c.failing) {
       case InWrite:
-        number = FailureOf([] { Write(1, std::string(kBufferSize * 2, 'n')); });
+        // More than the host's disk buffers hold, so that the disk is asked.
+        number = FailureOf([] { Write(1, std::string(kBufferSize * 400, 'n')); });
         CloseAll();
         break;
       case InClose:
