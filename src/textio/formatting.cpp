@@ -238,6 +238,29 @@ void FormatNumber(Decimal d, bool negative, const Field& f, std::string& out) {
   }
 }
 
+// An integer in a field without a point, as FormatNumber writes it, without
+// going through decimal texts: the size, day and year of every listing line.
+void FormatWholeNumber(std::int64_t n, const Field& f, std::string& out) {
+  char digits[24];
+  char* end = digits + sizeof digits;
+  char* first = end;
+  std::uint64_t magnitude =
+      n < 0 ? ~static_cast<std::uint64_t>(n) + 1 : static_cast<std::uint64_t>(n);
+  do {
+    *--first = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (n < 0) *--first = '-';
+  auto length = static_cast<std::size_t>(end - first);
+  if (n == 0 && f.integer == 0) length = 0;  // no room for the single 0
+  if (static_cast<int>(length) <= f.integer) {
+    out.append(static_cast<std::size_t>(f.integer) - length, ' ');
+  } else {
+    out += '%';  // does not fit: the field grows
+  }
+  out.append(first, length);
+}
+
 void FormatValue(const Value& v, const Field& f, const CallSite& site, std::string& out) {
   bool number_field = f.kind == Kind::Number;
   if (number_field != !std::holds_alternative<std::string_view>(v)) {
@@ -251,7 +274,11 @@ void FormatValue(const Value& v, const Field& f, const CallSite& site, std::stri
     Fail(err::kIllegalFunctionCall, site);
   }
   if (const auto* n = std::get_if<std::int64_t>(&v)) {
-    FormatNumber(IntegerDecimal(*n), *n < 0, f, out);
+    if (!f.point) {
+      FormatWholeNumber(*n, f, out);
+    } else {
+      FormatNumber(IntegerDecimal(*n), *n < 0, f, out);
+    }
     return;
   }
   float x = std::get<float>(v);
