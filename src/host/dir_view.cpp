@@ -124,7 +124,18 @@ struct KeptView {
   Stamp stamp;
   bool settled = false;
   std::shared_ptr<const DirView> view;
+  std::uint64_t used = 0;  // when it was last asked for
 };
+
+// Views are kept for the few directories searched last: the area pass works
+// in one directory at a time, and keeping every area's view would make the
+// memory of a run grow with the whole board instead of its largest area.
+constexpr std::size_t kKeptViews = 4;
+
+std::uint64_t NextUse() {
+  static std::uint64_t uses = 0;
+  return ++uses;
+}
 
 std::unordered_map<std::string, KeptView>& KeptViews() {
   static std::unordered_map<std::string, KeptView> views;
@@ -202,7 +213,10 @@ std::shared_ptr<const DirView> ViewDirectory(const std::string& host_dir) {
     return nullptr;
   }
   auto it = views.find(host_dir);
-  if (it != views.end() && it->second.settled && it->second.stamp == stamp) return it->second.view;
+  if (it != views.end() && it->second.settled && it->second.stamp == stamp) {
+    it->second.used = NextUse();
+    return it->second.view;
+  }
 
   const std::int64_t taken = Now();
   auto view = std::make_shared<DirView>();
@@ -212,10 +226,17 @@ std::shared_ptr<const DirView> ViewDirectory(const std::string& host_dir) {
   }
   view->device = stamp.device;
   view->inode = stamp.inode;
+  if (views.find(host_dir) == views.end() && views.size() >= kKeptViews) {
+    auto oldest = std::min_element(views.begin(), views.end(), [](const auto& a, const auto& b) {
+      return a.second.used < b.second.used;
+    });
+    views.erase(oldest);
+  }
   KeptView& kept = views[host_dir];
   kept.stamp = stamp;
   kept.settled = Settled(stamp, taken);
   kept.view = std::move(view);
+  kept.used = NextUse();
   return kept.view;
 }
 
@@ -247,9 +268,10 @@ std::shared_ptr<const DirView> KeptDosDirectory(std::string_view dos_path) {
   const auto& resolutions = KeptResolutions();
   auto it = resolutions.find(std::string(dos_path));
   if (it == resolutions.end() || !StillValid(it->second)) return nullptr;
-  const auto& views = KeptViews();
+  auto& views = KeptViews();
   auto kept = views.find(it->second.host_dir);
   if (kept == views.end() || !kept->second.settled) return nullptr;
+  kept->second.used = NextUse();
   return kept->second.view;
 }
 
