@@ -29,7 +29,7 @@ demo: build
 	cp -r examples/board build/demo
 	cd build/demo && ../qelt QELT.CFG
 	@echo
-	@echo "Listings written to build/demo/ (see QELT.CFG there for their names)."
+	@echo "Listings: build/demo/ALLFILES.TXT (ASCII) and build/demo/ALLFILES.ANS (ANSI)."
 
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELT_BENCH=ON

@@ -94,3 +94,10 @@ for spec in "100 1000" "10 50000"; do
 done
 printf 'time per entry, 10x50000 against 100x1000: %.2f\n' \
   "$(calc "${per_entry[10 50000]} / ${per_entry[100 1000]}")"
+
+# The directory search on its own, beside a plain stat() loop and a plain
+# readdir() pass over the same directory of 50,000 files.
+if [ -x "$build/dir_search_bench" ]; then
+  echo
+  "$build/dir_search_bench" --benchmark_counters_tabular=true 2>/dev/null | grep -E '^(BM_|Benchmark|-)'
+fi
