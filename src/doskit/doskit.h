@@ -10,7 +10,7 @@
 // recent FindFirst. Status values, tested by callers only for zero:
 //   0  a file was found; its find data are in the DtaBuffer
 //   2  a first search found nothing
-//   3  the directory of the specification does not exist (or a drive was named)
+//   3  the directory the search names does not exist (or a drive was named)
 //   18 no further match (and every FindNext after it)
 // Only ordinary files are found, whatever the attribute mask (every caller
 // passes 0): regular files, also through a symbolic link; no directories,
