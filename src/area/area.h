@@ -68,7 +68,8 @@ Text CatalogueName(const run::Area& a);
 void BuildExcludeList(const run::Area& a);
 // "/U": appends to the catalogue one line (name, blank, updateText) for every
 // file of the directory that it does not name and that is not excluded, in
-// byte order of the names. All new lines reach the catalogue or none.
+// byte order of the names; a name whose line would not read back as a file
+// line is left out. All new lines reach the catalogue or none.
 void UpdateCatalogue(const run::Area& a);
 // Reads the catalogue into EntryList, continuation lines joined with CR LF.
 void ReadCatalogue(const run::Area& a);

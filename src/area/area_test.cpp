@@ -317,6 +317,27 @@ TEST(Update, AppendsNewFilesInByteOrder) {
   }
 }
 
+TEST(Update, LeavesOutNamesTheCatalogueCannotHold) {
+  // Host names may begin with a non-file marker; a name may begin with the
+  // continuation prefix. Their lines would be read back as headings or as
+  // continuations of the entry above, and appended again by every run.
+  TestBoard b;
+  for (const char* name : {"+plus.txt", "[x].txt", "=eq.txt", "-dash.txt", "OK.ZIP"}) {
+    b.Put(name, "x");
+  }
+  b.Put("FILES.BBS", "a.zip last\r\n");
+  run::RunState& st = run::State();
+  st.settings.extDescPrefix = "-";
+  st.nofilePatterns.patterns.push_back("FILES.BBS");
+  st.nofilePatterns.count = 1;
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE(pass);
+    testing::Listings listings = b.Run("/U");
+    EXPECT_EQ(b.Read("FILES.BBS"), "a.zip last\r\nOK.ZIP new\r\n");
+    EXPECT_EQ(listings.ascii.find("-DASH"), std::string::npos);
+  }
+}
+
 TEST(AreaPass, MissingCatalogueIsFatal) {
   for (const char* switches : {"", "/U"}) {
     SCOPED_TRACE(switches);

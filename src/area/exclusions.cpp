@@ -1,5 +1,6 @@
 // The exclusion list of an area and the "/U" update of its catalogue.
 
+#include <cstdint>
 #include <string_view>
 
 #include "area/area.h"
@@ -24,6 +25,12 @@ void CollectNames(std::string_view specification, std::vector<Text>& list) {
     list.push_back(std::move(name));
     doskit::FindNext(status);
   }
+}
+
+// True when the line that "/U" appends for the name is read as a file line.
+bool ReadsBackAsFileLine(const Text& name, const run::Settings& settings) {
+  const Text line = name + ' ' + settings.updateText;
+  return ClassifyLine(line, settings.extDescPrefix) == LineKind::File;
 }
 
 }  // namespace
@@ -66,6 +73,18 @@ void UpdateCatalogue(const run::Area& a) {
   for (std::size_t i = 1; i < excluded.size(); ++i) {
     t.KeepFlags[static_cast<std::size_t>(search::BinSearch(t.EntryList, count, excluded[i]))] =
         kKeep;
+  }
+
+  // A name whose line would be read back as a heading or as a continuation
+  // line (it begins with a non-file marker, such as "+" or "[", or with the
+  // continuation prefix) can never be named by the catalogue: appending it
+  // would change the entry above it, and every later run would append it
+  // again. Such a file is left out.
+  for (long i = 1; i <= count; ++i) {
+    std::int16_t& flag = t.KeepFlags[static_cast<std::size_t>(i)];
+    if (flag == kDrop && !ReadsBackAsFileLine(t.EntryList[static_cast<std::size_t>(i)], settings)) {
+      flag = kKeep;
+    }
   }
 
   bool any_new = false;
