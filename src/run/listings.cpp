@@ -21,7 +21,10 @@ int OpenListing(const Text& file_name, std::string_view kind) {
 void WriteIndexLine(int channel, long n, const Area& area) {
   textio::WriteText(channel, "Area");
   textio::WriteNumber(channel, n);
-  textio::TabStop(channel, 10);
+  // The description starts in column 10. From area 1000 on, "Area" and the
+  // number already pass that column and the tab stop would end the line, so
+  // the description follows the number's blank on the same line.
+  if (n < 1000) textio::TabStop(channel, 10);
   textio::WriteText(channel, area.description);
   textio::EndLine(channel);
 }

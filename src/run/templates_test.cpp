@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -125,6 +126,24 @@ TEST_F(TemplatesTest, BlockGoesToTheEnabledListings) {
     if (c.ansi) {
       EXPECT_EQ(Contents(ansi), "\x1b[0;1mHead  0 \r\n\x1b[0;m\r\n");
     }
+  }
+}
+
+TEST_F(TemplatesTest, AreaIndexLinesAreNeverBroken) {
+  RunState& s = State();
+  for (int i = 13; i <= 1000; ++i) s.areaList.areas.push_back({"D" + std::to_string(i), "", ""});
+  s.areaList.areaCount = 1000;
+  s.settings.asciiEnabled = true;
+  std::string name = dir_ + "/INDEX.TXT";
+  s.AsciiListing = textio::FreeChannel();
+  textio::OpenText(name, textio::OpenMode::Output, s.AsciiListing);
+  WriteAreaIndex();
+  textio::CloseChannel(s.AsciiListing);
+  std::string index = Contents(name);
+  EXPECT_EQ(std::count(index.begin(), index.end(), '\n'), 1001);
+  for (const char* line : {"\nArea 7   Area number 7\r\n", "\nArea 100 D100\r\n",
+                           "\nArea 999 D999\r\n", "\nArea 1000 D1000\r\n\r\n"}) {
+    EXPECT_NE(index.find(line), std::string::npos) << line;
   }
 }
 
