@@ -45,6 +45,9 @@ void AreaPass(long n) {
   textio::EndLine(textio::kConsole);
   textio::WriteText(textio::kConsole, a.description);
   textio::WriteText(textio::kConsole, "... ");
+  // "... " that ends in the last column leaves the cursor past the edge; the
+  // progress words then go on the next row, not over the description.
+  if (textio::CurrentColumn() == 1) textio::EndLine(textio::kConsole);
   const int column = textio::CurrentColumn();
 
   BuildExcludeList(a);
