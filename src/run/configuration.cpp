@@ -8,17 +8,27 @@ namespace {
 
 using textio::Capitals;
 
-// The configuration file open for reading.
+// The configuration file open for reading. Each read passes on the place of
+// its caller, so that a fatal error names the field that could not be read.
 class ConfigReader {
  public:
-  explicit ConfigReader(const Text& file_name) {
+  explicit ConfigReader(const Text& file_name,
+                        textio::CallSite site = textio::CallSite::current()) {
     channel_ = textio::FreeChannel();
-    textio::OpenText(file_name, textio::OpenMode::Input, channel_);
+    textio::OpenText(file_name, textio::OpenMode::Input, channel_, textio::Safety::Plain, site);
   }
-  bool AtEnd() { return textio::AtEnd(channel_); }
-  Text Field() { return textio::ReadField(channel_); }
-  void DropLine() { textio::ReadLine(channel_); }
-  void Close() { textio::CloseChannel(channel_); }
+  bool AtEnd(textio::CallSite site = textio::CallSite::current()) {
+    return textio::AtEnd(channel_, site);
+  }
+  Text Field(textio::CallSite site = textio::CallSite::current()) {
+    return textio::ReadField(channel_, site);
+  }
+  void DropLine(textio::CallSite site = textio::CallSite::current()) {
+    textio::ReadLine(channel_, site);
+  }
+  void Close(textio::CallSite site = textio::CallSite::current()) {
+    textio::CloseChannel(channel_, site);
+  }
 
  private:
   int channel_ = 0;
