@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -89,6 +90,18 @@ DosError Settle(int fd) {
   c.next = 0;
   return error;
 }
+
+// A write that the host refuses with a signal, to a pipe that nobody reads
+// any more or beyond the largest file this process may write, comes back as
+// an error number instead (57, 61), the way DOS answers a failed write: the
+// run then ends through its fatal error, with its files closed and a
+// catalogue being replaced left as it was, rather than being killed halfway.
+struct WriteSignalsIgnored {
+  WriteSignalsIgnored() {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+  }
+} const kWriteSignalsIgnored;
 
 mode_t CurrentUmask() {
   mode_t mask = ::umask(0);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -80,6 +82,8 @@ TEST_F(FilesTest, ErrnoBecomesTheDosNumber) {
       {EISDIR, Operation::OpenOutput, 75},
       {EROFS, Operation::OpenOutput, 70},
       {EMFILE, Operation::OpenOutput, 67},
+      {ENOSPC, Operation::OpenOutput, 67},  // no room for the new file's entry
+      {EDQUOT, Operation::OpenOutput, 67},
       {ENOSPC, Operation::Write, 61},
       {EDQUOT, Operation::Write, 61},
       {EFBIG, Operation::Write, 61},
@@ -106,6 +110,36 @@ TEST_F(FilesTest, AWriteTheDiskRefusesIsDiskFull) {
   const std::string block(64 * 1024, 'x');
   EXPECT_EQ(WriteFile(handle, block.data(), block.size()), 61) << "a whole block goes at once";
   EXPECT_EQ(CloseFile(handle), 0);
+}
+
+// A write the host refuses by a signal (a pipe nobody reads any more, a file
+// beyond the size this process may write) is an error number like any
+// other, so that the run still ends in order and closes its files. Exits 0
+// when both came back as DOS numbers and the console survived a closed pipe
+// too; a signal ends the process instead.
+[[noreturn]] void WriteWhereSignalsWouldStrike() {
+  int ends[2];
+  if (::pipe(ends) != 0) std::_Exit(2);
+  ::close(ends[0]);
+  ConsoleAttach(ends[1], false);
+  ConsoleWrite("lost");
+  ConsoleLineEnd();
+  FileHandle pipe{ends[1]};
+  DosError broken = WriteFile(pipe, "abc", 3);
+  if (broken == 0) broken = CloseFile(pipe);
+
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = 4;
+  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(2);
+  FileHandle file;
+  if (OpenForOutput("big.txt", file) != 0) std::_Exit(2);
+  DosError big = WriteFile(file, "too long", 8);
+  if (big == 0) big = CloseFile(file);
+  std::_Exit(broken == 57 && big == 61 ? 0 : 1);
+}
+
+TEST_F(FilesTest, WritesRefusedByASignalAreErrorNumbers) {
+  EXPECT_EXIT(WriteWhereSignalsWouldStrike(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FilesTest, ReadSeekTruncateAndSize) {
