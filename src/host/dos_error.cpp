@@ -27,6 +27,9 @@ DosError DosErrorFromErrno(int error_number, Operation operation) {
       return 67;
     case ENOSPC:
     case EDQUOT:
+      // Creating a file for output without room for its directory entry is
+      // "Too many files"; lack of room for what is written is "Disk full".
+      return operation == Operation::OpenOutput ? 67 : 61;
     case EFBIG:  // beyond the largest file the host allows this process
       return 61;
     default:
