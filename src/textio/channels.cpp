@@ -58,6 +58,7 @@ struct Channel {
   std::int64_t writeStart = 0;
   std::int64_t originalSize = 0;
   std::string overwritten;   // the old bytes from writeStart to originalSize
+  bool keepBehind = false;   // they follow the new text (a Ctrl-Z ends the text early)
   std::int64_t written = 0;  // bytes put on the channel
   bool created = false;      // the open created the file
   bool startsLine = true;
@@ -142,11 +143,34 @@ host::DosError UndoAppend(Channel& ch) {
 }
 
 // An Append channel's new text ends the file: old bytes behind the Ctrl-Z
-// it overwrote, which were no text, do not become text behind it.
+// it overwrote, which were no text, do not become text behind it. When the
+// Ctrl-Z stood further back, the bytes from it on follow the new text again:
+// the new text goes at the end of the text, and nothing of the file is lost.
 host::DosError CutBehindAppend(Channel& ch) {
   if (ch.mode != OpenMode::Append || ch.written == 0) return 0;
+  if (ch.keepBehind) return host::WriteFile(ch.handle, ch.overwritten.data(), ch.overwritten.size());
   std::int64_t end = ch.writeStart + ch.written;
   return end < ch.originalSize ? host::Truncate(ch.handle, end) : 0;
+}
+
+// The position of the first Ctrl-Z before `limit`, or -1; the file position
+// is left anywhere.
+std::int64_t FirstCtrlZBefore(host::FileHandle handle, std::int64_t limit, host::DosError& error) {
+  error = host::SeekTo(handle, 0);
+  std::int64_t at = 0;
+  char block[internal::kBufferSize];
+  while (error == 0 && at < limit) {
+    std::size_t got = 0;
+    error = host::ReadFile(handle, block, sizeof block, got);
+    if (error != 0 || got == 0) break;
+    const void* z = std::memchr(block, kCtrlZ, got);
+    if (z != nullptr) {
+      std::int64_t found = at + (static_cast<const char*>(z) - block);
+      return found < limit ? found : -1;
+    }
+    at += static_cast<std::int64_t>(got);
+  }
+  return -1;
 }
 
 // Finishes a channel and frees its number. `keep` true: writes it out and
@@ -410,6 +434,33 @@ void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, 
     ch->writeStart = readFrom + static_cast<std::int64_t>(start);
     ch->overwritten.assign(tail + start, got - start);
     ch->startsLine = ch->writeStart == 0 || tail[start - 1] == kCr || tail[start - 1] == kLf;
+    // A Ctrl-Z further back ends the text there: new text written behind it
+    // would never be read. It goes in front of that Ctrl-Z instead, and what
+    // lay from the Ctrl-Z on follows it.
+    const std::int64_t early = FirstCtrlZBefore(ch->handle, scanFrom, error);
+    if (error != 0) fail(error);
+    if (early >= 0) {
+      ch->writeStart = early;
+      ch->keepBehind = true;
+      ch->overwritten.resize(static_cast<std::size_t>(size - early));
+      char before = 0;
+      if ((error = host::SeekTo(ch->handle, early > 0 ? early - 1 : 0)) != 0) fail(error);
+      std::size_t filled = 0;
+      if (early > 0) {
+        std::size_t one = 0;
+        if ((error = host::ReadFile(ch->handle, &before, 1, one)) != 0) fail(error);
+      }
+      while (filled < ch->overwritten.size()) {
+        std::size_t more = 0;
+        error = host::ReadFile(ch->handle, ch->overwritten.data() + filled,
+                               ch->overwritten.size() - filled, more);
+        if (error != 0) fail(error);
+        if (more == 0) break;
+        filled += more;
+      }
+      ch->overwritten.resize(filled);
+      ch->startsLine = early == 0 || before == kCr || before == kLf;
+    }
     if ((error = host::SeekTo(ch->handle, ch->writeStart)) != 0) fail(error);
   }
   table[channel] = std::move(ch);

@@ -374,7 +374,9 @@ TEST_F(ChannelsTest, AppendStartsAtATrailingCtrlZ) {
       {"junk behind Ctrl-Z", true, "a\r\n\x1Ajunk junk", "a\r\nnew", true},
       {"Ctrl-Z only", true, "\x1A", "new", true},
       {"Ctrl-Z 128 from the end", true, tail72, tail72.substr(0, 72) + "new", true},
-      {"Ctrl-Z earlier", true, early, early + "new", false},
+      // Text written behind it would never be read: it goes in front of the
+      // Ctrl-Z, and everything from the Ctrl-Z on is kept behind it.
+      {"Ctrl-Z earlier", true, early, early.substr(0, 50) + "new" + early.substr(50), false},
   };
   for (const Case& c : cases) {
     std::filesystem::remove("cat.bbs");
@@ -494,6 +496,15 @@ TEST_F(ChannelsTest, WholeOrNothingFailureLeavesTheOldFile) {
     EXPECT_EQ(FreeChannel(), 1) << what;
   }
   std::signal(SIGXFSZ, previous);
+}
+
+TEST_F(ChannelsTest, DiscardedAppendBeforeAnEarlyCtrlZLeavesTheFile) {
+  const std::string old = "a\r\n\x1A" + std::string(300, 'h');
+  Put("files.bbs", old);
+  OpenText("files.bbs", OpenMode::Append, 1, Safety::WholeOrNothing);
+  Write(1, std::string(kBufferSize * 3, 'n'));
+  CloseAll();
+  EXPECT_EQ(Get("files.bbs"), old);
 }
 
 TEST_F(ChannelsTest, WholeOrNothingOnAMissingFileLeavesNone) {
