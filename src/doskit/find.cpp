@@ -142,11 +142,10 @@ bool HoldsLatest(const DtaBuffer& b) {
 void Settle() {
   LatestEntry& latest = Latest();
   if (!latest.pending) return;
-  host::FileFacts facts;
-  if (host::StatFile(*latest.view, *latest.file, facts)) {
-    latest.size = facts.size;
-    PutFacts(*latest.area, facts);
-  }
+  host::FileFacts facts;  // size 0, a time before 1980: the earliest the words hold
+  host::StatFile(*latest.view, *latest.file, facts);
+  latest.size = facts.size;
+  PutFacts(*latest.area, facts);
   latest.pending = false;
   latest.view = nullptr;
   latest.file = nullptr;

@@ -54,7 +54,8 @@ TEST_F(DirViewTest, TheViewHoldsOrdinaryFilesUnderCapitalNamesInByteOrder) {
                            "Area/b.zip", "Area/.hidden", "Area/two words.txt", "Area/tab\tname",
                            "Area/\x7f"
                            "del.txt",
-                           "Area/\xe9t\xe9.doc", "Area/long.name.tar.gz"}) {
+                           "Area/\xe9t\xe9.doc", "Area/long.name.tar.gz", "Area/back\\slash.zip",
+                           "Area/co:lon.zip"}) {
     Touch(name);
   }
   fs::create_directory("Area/dir.zip");

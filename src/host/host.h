@@ -100,7 +100,7 @@ struct DirEntry {
 };
 
 // The DOS view of one directory: regular files (also through a symbolic link),
-// no dot-files, no names holding a blank or a byte below 32; of names that
+// no dot-files, no names holding a blank, a byte below 32, `\` or `:`; of names that
 // differ only in case, the first in byte order of the host name. Sorted by
 // `name`, byte order.
 //
