@@ -37,8 +37,9 @@ bool IsNonFileEntry(std::string_view entry, std::string_view ext_desc_prefix);
 // Cuts a file line at its first blank: the name in capitals, the description
 // without its leading blanks. In an entry with continuation lines the name also
 // ends with the first line, so a name-only line keeps its continuation lines
-// as its description.
-void CutFileLine(std::string_view line, Text& name, Text& description);
+// as its description. The description is a part of `line`, valid as long as
+// the line is.
+void CutFileLine(std::string_view line, Text& name, std::string_view& description);
 
 // ------------------------------------------------------------ the area's steps
 

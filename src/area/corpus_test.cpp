@@ -106,7 +106,7 @@ TEST(Corpus, CataloguesComeBackWholeAndListed) {
       for (const std::string& entry : entries) {
         if (IsNonFileEntry(entry, prefix)) continue;
         Text name;
-        Text description;
+        std::string_view description;
         CutFileLine(entry, name, description);
         if (file_entries++ % 2 == 0 && Creatable(name) && created.insert(name).second) {
           b.Put(name, "");
@@ -125,7 +125,7 @@ TEST(Corpus, CataloguesComeBackWholeAndListed) {
           continue;
         }
         Text name;
-        Text description;
+        std::string_view description;
         CutFileLine(entry, name, description);
         bool present = created.count(name) != 0;
         std::uintmax_t size = 0;
@@ -143,9 +143,9 @@ TEST(Corpus, CataloguesComeBackWholeAndListed) {
           size = static_cast<std::uintmax_t>(found);
         }
         if (present) {
-          listing += NameField(name) + SizeField(size) + "29-Jul-90 " + description + "\r\n";
+          listing += NameField(name) + SizeField(size) + "29-Jul-90 " + std::string(description) + "\r\n";
         } else if (switches.find("/M") != std::string::npos) {
-          listing += NameField(name) + "MISSING " + description + "\r\n";
+          listing += NameField(name) + "MISSING " + std::string(description) + "\r\n";
         }
       }
       testing::Listings got = b.Run(switches);

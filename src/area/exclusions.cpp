@@ -60,7 +60,7 @@ void UpdateCatalogue(const run::Area& a) {
   const int in = textio::FreeChannel();
   textio::OpenText(catalogue, textio::OpenMode::Input, in);
   Text name;
-  Text description;
+  std::string_view description;
   while (!textio::AtEnd(in)) {
     Text line = textio::ReadLine(in);
     if (ClassifyLine(line, settings.extDescPrefix) != LineKind::File) continue;

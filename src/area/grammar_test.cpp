@@ -57,7 +57,7 @@ TEST(Grammar, ClassifiesAndCutsLines) {
     EXPECT_EQ(IsNonFileEntry(c.line, c.prefix), c.kind != LineKind::File);
     if (c.kind != LineKind::File) continue;
     Text name = "old";
-    Text description = "old";
+    std::string_view description = "old";
     CutFileLine(c.line, name, description);
     EXPECT_EQ(name, c.name);
     EXPECT_EQ(description, c.description);

@@ -33,7 +33,10 @@ constexpr std::string_view kAnsiMissingLine = "&\\          \\ &&&&";
 
 // A name that could reach outside the area's directory is never searched for.
 bool NameStaysInArea(std::string_view name) {
-  return name.find_first_of("\\/:") == std::string_view::npos;
+  for (char c : name) {
+    if (c == '\\' || c == '/' || c == ':') return false;
+  }
+  return true;
 }
 
 // The figures of the file that the last successful search found.
@@ -124,7 +127,7 @@ void ScanEntries(const run::Area& a) {
 
   t.KeepFlags.assign(t.EntryList.size(), kKeep);
   Text name;
-  Text description;
+  std::string_view description;
   Text specification;
   FoundFile found;
   for (std::size_t i = 1; i < t.EntryList.size(); ++i) {

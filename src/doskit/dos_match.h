@@ -39,7 +39,10 @@ constexpr bool MatchesDosPattern(std::string_view pattern, std::string_view name
 }
 
 constexpr bool HasWildcard(std::string_view pattern) {
-  return pattern.find_first_of("*?") != std::string_view::npos;
+  for (char c : pattern) {
+    if (c == '*' || c == '?') return true;
+  }
+  return false;
 }
 
 }  // namespace doskit

@@ -210,8 +210,10 @@ void FindFirst(int& status, std::string_view specification, int /*mask*/) {
     status = kPathNotFound;
     return;
   }
-  const std::size_t cut = specification.find_last_of("\\/");
-  const std::size_t name_at = cut == std::string_view::npos ? 0 : cut + 1;
+  std::size_t name_at = specification.size();  // behind the last separator
+  while (name_at > 0 && specification[name_at - 1] != '\\' && specification[name_at - 1] != '/') {
+    --name_at;
+  }
   const std::string_view dir_part = specification.substr(0, name_at);
   std::string pattern = textio::Capitals(specification.substr(name_at));
 

@@ -114,7 +114,8 @@ bool ReadView(const std::string& host_dir, DirView& view) {
   }
   ::closedir(d);
   std::sort(view.entries.begin(), view.entries.end(), [](const DirEntry& a, const DirEntry& b) {
-    return a.name != b.name ? a.name < b.name : a.host_name < b.host_name;
+    const int c = a.name.compare(b.name);
+    return c != 0 ? c < 0 : a.host_name < b.host_name;
   });
   // Of names that fold alike, the first in byte order of the host name.
   auto last = std::unique(view.entries.begin(), view.entries.end(),
