@@ -13,6 +13,7 @@
 // character, and so are the sign, comma, currency, asterisk and exponent
 // markers, which the listing lines never use.
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -286,6 +287,44 @@ void FormatValue(const Value& v, const Field& f, const CallSite& site, std::stri
   FormatNumber(ExactDecimal(x), std::signbit(x), f, out);
 }
 
+// A template cut into its pieces: the literal characters before its first
+// field, its fields, and behind each field the literal characters up to the
+// next field (or the end).
+struct Pieces {
+  std::string text;  // the template
+  std::string lead;
+  std::vector<Field> fields;
+  std::vector<std::string> behind;
+};
+
+void Cut(std::string_view tmpl, Pieces& t) {
+  t.text.assign(tmpl);
+  t.lead.clear();
+  t.fields.clear();
+  t.behind.clear();
+  for (Field f = NextField(tmpl, 0, t.lead); f.kind != Kind::None;) {
+    t.fields.push_back(f);
+    std::string literals;
+    f = NextField(tmpl, f.end, literals);
+    t.behind.push_back(std::move(literals));
+  }
+}
+
+// The pieces of a template, kept for the few templates a run writes over and
+// over (the fields of every listing line).
+const Pieces& PiecesOf(std::string_view tmpl) {
+  constexpr std::size_t kKept = 32;
+  static std::array<Pieces, kKept> kept;
+  static std::size_t count = 0;
+  static std::size_t replace = 0;  // when all are taken, the slot to use next
+  for (std::size_t i = 0; i < count; ++i) {
+    if (kept[i].text == tmpl) return kept[i];
+  }
+  std::size_t slot = count < kKept ? count++ : replace++ % kKept;
+  Cut(tmpl, kept[slot]);
+  return kept[slot];
+}
+
 }  // namespace
 
 std::string PlainNumber(std::int64_t n) {
@@ -298,14 +337,19 @@ std::string PlainNumber(std::int64_t n) {
 
 std::string FormatTemplate(std::string_view tmpl, std::span<const Value> values,
                            const CallSite& site) {
-  std::string out;
-  Field field = NextField(tmpl, 0, out);
+  const Pieces& t = PiecesOf(tmpl);
+  std::string out = t.lead;
   if (values.empty()) return out;
-  if (field.kind == Kind::None) Fail(err::kIllegalFunctionCall, site);
+  if (t.fields.empty()) Fail(err::kIllegalFunctionCall, site);
+  std::size_t next = 0;
   for (const Value& v : values) {
-    if (field.kind == Kind::None) field = NextField(tmpl, 0, out);  // values remain: start again
-    FormatValue(v, field, site, out);
-    field = NextField(tmpl, field.end, out);
+    if (next == t.fields.size()) {  // values remain: start again
+      out += t.lead;
+      next = 0;
+    }
+    FormatValue(v, t.fields[next], site, out);
+    out += t.behind[next];
+    ++next;
   }
   return out;
 }
