@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -315,7 +314,10 @@ static std::size_t CountPrintable(std::string_view bytes) {
   for (; i + 8 <= bytes.size(); i += 8) {
     std::uint64_t x;
     std::memcpy(&x, bytes.data() + i, 8);
-    count += static_cast<std::size_t>(std::popcount((((x & kLow7) + kLift) | x) & kTop));
+    // One bit at the top of each byte that counts; the multiplication adds
+    // the eight of them up in the highest byte.
+    const std::uint64_t marks = ((((x & kLow7) + kLift) | x) & kTop) >> 7;
+    count += static_cast<std::size_t>((marks * 0x0101010101010101ull) >> 56);
   }
   for (; i < bytes.size(); ++i) count += static_cast<unsigned char>(bytes[i]) >= kBlank ? 1 : 0;
   return count;
