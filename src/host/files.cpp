@@ -191,15 +191,12 @@ DosError OpenTemporaryBeside(const std::string& host_path, FileHandle& handle,
   return 0;
 }
 
+// The new text was synced before (SyncFile), so after a crash the name holds
+// either the old file or the whole new one; the directory is not synced as
+// well, which would only make the new one certain at the cost of a disk
+// wait per catalogue.
 DosError ReplaceWith(const std::string& temp_path, const std::string& host_path) {
   if (::rename(temp_path.c_str(), host_path.c_str()) != 0) return LastError(Operation::Other);
-  // The rename itself reaches the disk with the directory.
-  std::string dir = DirectoryOf(host_path);
-  int fd = OpenRetrying(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
   return 0;
 }
 
