@@ -4,7 +4,7 @@
 # Generates two synthetic boards under $BENCH_DIR (default /tmp/qelt-bench):
 # 100 areas of 1,000 files and 10 areas of 50,000 files. On each it times
 # qelt and a floor that does the unavoidable work on the same tree (a stat of
-# every file and a read of every FILES.BBS), best of $BENCH_RUNS runs (3),
+# every file and a read of every FILES.BBS), best of $BENCH_RUNS runs (5),
 # with the catalogues restored before every run, and prints both times, their
 # ratio, entries per second and qelt's peak memory.
 #
@@ -17,7 +17,7 @@ build=${1:?usage: run.sh <build-dir>}
 qelt=$(realpath "$build/qelt")
 here=$(cd "$(dirname "$0")" && pwd)
 bench_dir=${BENCH_DIR:-/tmp/qelt-bench}
-runs=${BENCH_RUNS:-3}
+runs=${BENCH_RUNS:-5}
 [ -x "$qelt" ] || { echo "no qelt at $qelt" >&2; exit 1; }
 mkdir -p "$bench_dir"
 

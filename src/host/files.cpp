@@ -223,7 +223,7 @@ DosError ReadFile(FileHandle handle, char* buffer, std::size_t size, std::size_t
     c.bytes.resize(static_cast<std::size_t>(n));
   }
   got = std::min(size, c.bytes.size() - c.next);
-  std::memcpy(buffer, c.bytes.data() + c.next, got);
+  if (got > 0) std::memcpy(buffer, c.bytes.data() + c.next, got);
   c.next += got;
   return 0;
 }

@@ -329,7 +329,8 @@ void PutBytes(int channel, std::string_view bytes, const CallSite& site) {
   ch.written += static_cast<std::int64_t>(bytes.size());
   // The column counts the characters of code 32 and above behind the last CR.
   std::string_view counted = bytes;
-  if (const void* cr = ::memrchr(bytes.data(), kCr, bytes.size())) {
+  const void* cr = bytes.empty() ? nullptr : ::memrchr(bytes.data(), kCr, bytes.size());
+  if (cr != nullptr) {
     ch.column = 0;
     counted.remove_prefix(static_cast<std::size_t>(static_cast<const char*>(cr) - bytes.data()) + 1);
   }
