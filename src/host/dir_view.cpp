@@ -113,14 +113,22 @@ bool ReadView(const std::string& host_dir, DirView& view) {
     view.entries.push_back(std::move(entry));
   }
   ::closedir(d);
-  std::sort(view.entries.begin(), view.entries.end(), [](const DirEntry& a, const DirEntry& b) {
-    const int c = a.name.compare(b.name);
-    return c != 0 ? c < 0 : a.host_name < b.host_name;
+  // Sorted through their numbers, which move cheaper than the entries.
+  std::vector<DirEntry>& read = view.entries;
+  std::vector<std::uint32_t> order(read.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&read](std::uint32_t a, std::uint32_t b) {
+    const int c = read[a].name.compare(read[b].name);
+    return c != 0 ? c < 0 : read[a].host_name < read[b].host_name;
   });
-  // Of names that fold alike, the first in byte order of the host name.
-  auto last = std::unique(view.entries.begin(), view.entries.end(),
-                          [](const DirEntry& a, const DirEntry& b) { return a.name == b.name; });
-  view.entries.erase(last, view.entries.end());
+  std::vector<DirEntry> sorted;
+  sorted.reserve(order.size());
+  for (std::uint32_t i : order) {
+    // Of names that fold alike, the first in byte order of the host name.
+    if (!sorted.empty() && sorted.back().name == read[i].name) continue;
+    sorted.push_back(std::move(read[i]));
+  }
+  view.entries = std::move(sorted);
   return true;
 }
 

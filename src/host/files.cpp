@@ -268,6 +268,8 @@ DosError Truncate(FileHandle handle, std::int64_t size) {
   return r == 0 ? 0 : LastError(Operation::Write);
 }
 
+DosError FlushFile(FileHandle handle) { return Settle(handle.fd); }
+
 DosError SyncFile(FileHandle handle) {
   if (DosError error = Settle(handle.fd); error != 0) return error;
   if (::fsync(handle.fd) == 0) return 0;

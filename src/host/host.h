@@ -88,6 +88,9 @@ void DiscardWrites(FileHandle handle);
 DosError SeekTo(FileHandle handle, std::int64_t position);
 DosError FileSize(FileHandle handle, std::int64_t& size);
 DosError Truncate(FileHandle handle, std::int64_t size);
+// Writes out what waits in the host's disk buffers.
+DosError FlushFile(FileHandle handle);
+// Flushes, then waits until the file's data are on the disk.
 DosError SyncFile(FileHandle handle);
 DosError CloseFile(FileHandle& handle);
 

@@ -198,7 +198,12 @@ host::DosError Finish(int channel, bool keep) {
     if (keep) {
       note(Flush(ch));
       if (error == 0) note(CutBehindAppend(ch));
-      if (error == 0) note(host::SyncFile(ch.handle));
+      // A replacing file reaches the disk before it takes the old one's
+      // name, so that after a crash the name holds one of the two whole; an
+      // append needs only to have been written before it is judged.
+      if (error == 0) {
+        note(ch.mode == OpenMode::Output ? host::SyncFile(ch.handle) : host::FlushFile(ch.handle));
+      }
     }
     if (ch.mode == OpenMode::Output) {
       if (!keep) host::DiscardWrites(ch.handle);
