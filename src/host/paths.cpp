@@ -96,6 +96,18 @@ bool WalkDirectories(const Split& split, std::string& dir) {
 
 }  // namespace
 
+// Walks the directory components of a DOS name into `dir`; a drive prefix or a
+// missing directory sets the result's error to 76 and gives false.
+static bool WalkDos(std::string_view dos_name, const Split& split, std::string& dir,
+                    ResolvedPath& result) {
+  if (HasDrivePrefix(dos_name) || !WalkDirectories(split, dir)) {
+    result.error = 76;
+    dir.clear();
+    return false;
+  }
+  return true;
+}
+
 bool IsValidDosName(std::string_view name) {
   for (std::size_t i = 0; i < name.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(name[i]);
@@ -122,16 +134,9 @@ bool HasDrivePrefix(std::string_view name) {
 
 ResolvedPath ResolvePath(std::string_view dos_name) {
   ResolvedPath result;
-  if (HasDrivePrefix(dos_name)) {
-    result.error = 76;
-    return result;
-  }
   Split split = SplitPath(dos_name);
   std::string dir;
-  if (!WalkDirectories(split, dir)) {
-    result.error = 76;
-    return result;
-  }
+  if (!WalkDos(dos_name, split, dir, result)) return result;
   if (split.last.empty() || split.last == "." || split.last == "..") {
     // A name that ends with a separator, "." or "..": the directory itself.
     result.host_path = dir + split.last;
@@ -148,18 +153,9 @@ ResolvedPath ResolvePath(std::string_view dos_name) {
 
 ResolvedPath ResolveDirectory(std::string_view dos_path) {
   ResolvedPath result;
-  if (HasDrivePrefix(dos_path)) {
-    result.error = 76;
-    return result;
-  }
   Split split = SplitPath(dos_path);
   if (!split.last.empty()) split.directories.push_back(split.last);
-  std::string dir;
-  if (!WalkDirectories(split, dir)) {
-    result.error = 76;
-    return result;
-  }
-  result.host_path = dir;
+  if (!WalkDos(dos_path, split, result.host_path, result)) return result;
   result.exists = true;
   return result;
 }
