@@ -214,7 +214,17 @@ struct WriteCase {
   std::string switches;
   std::string catalogue;
   std::string written;
+  // False when the catalogue already held the text: it is left alone.
+  bool replaced = true;
 };
+
+// Many lines, so that the comparison with the catalogue runs over several
+// channel buffers.
+std::string ManyLines(const std::string& last) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "a.zip entry " + std::to_string(i) + "\r\n";
+  return text + last;
+}
 
 TEST(WriteBack, RewritesTheKeptEntries) {
   const WriteCase cases[] = {
@@ -232,7 +242,16 @@ TEST(WriteBack, RewritesTheKeptEntries) {
       {"a continuation before the first entry is never dropped", "/S/K/W",
        "+ orphan\r\ngone.zip away\r\n", "+ orphan\r\n"},
       {"all entries dropped gives an empty file", "/K/W", "gone.zip x\r\nx.bak y\r\n", ""},
-      {"an empty catalogue stays empty", "/S/K/W", "", ""},
+      {"an empty catalogue stays empty", "/S/K/W", "", "", false},
+      {"a catalogue as /W writes it is left alone", "/S/K/W",
+       "\r\n; kept\r\na.zip here\r\n+ a more\r\n", "\r\n; kept\r\na.zip here\r\n+ a more\r\n",
+       false},
+      {"so is a long one", "/W", ManyLines(""), ManyLines(""), false},
+      {"a change in its last line replaces it whole", "/W", ManyLines("gone.zip\r\nx.bak y\r\n"),
+       ManyLines("gone.zip\r\n")},
+      {"so does a lone LF that becomes CR LF", "/W", ManyLines("gone.zip\n"),
+       ManyLines("gone.zip\r\n")},
+      {"and a padding Ctrl-Z that goes", "/W", ManyLines("\x1a"), ManyLines("")},
   };
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(c.title);
@@ -241,12 +260,20 @@ TEST(WriteBack, RewritesTheKeptEntries) {
     b.Put("X.BAK", "b");
     b.Put("files.bbs", c.catalogue);
     chmod((b.AreaDir() / "files.bbs").c_str(), 0640);
+    struct stat before;
+    ASSERT_EQ(stat((b.AreaDir() / "files.bbs").c_str(), &before), 0);
     run::RunState& st = run::State();
     st.settings.extDescPrefix = "+";
     st.nofilePatterns.patterns.push_back("*.BAK");
     st.nofilePatterns.count = 1;
     b.Run(c.switches);
     EXPECT_EQ(b.Read("files.bbs"), c.written);
+    // Replaced: a new file took the name. Left alone: the same file, with its
+    // time stamp of 1990.
+    struct stat after;
+    ASSERT_EQ(stat((b.AreaDir() / "files.bbs").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino != before.st_ino, c.replaced);
+    EXPECT_EQ(after.st_mtime != before.st_mtime, c.replaced);
     // The catalogue keeps its name as stored and its permissions; no
     // temporary file is left.
     std::vector<std::string> names;

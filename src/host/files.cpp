@@ -191,6 +191,34 @@ DosError OpenTemporaryBeside(const std::string& host_path, FileHandle& handle,
   return 0;
 }
 
+DosError OpenReplaced(const std::string& host_path, FileHandle& handle) {
+  handle.fd = -1;
+  // Opened for writing as well, so that a file that may not be written is
+  // refused here, as the probe of OpenTemporaryBeside would refuse it.
+  int fd = OpenRetrying(host_path.c_str(), O_RDWR | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) return 0;
+    if (errno != EACCES) return LastError(Operation::OpenOutput);
+    // Perhaps writable but not readable: the probe decides.
+    fd = OpenRetrying(host_path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0) return LastError(Operation::OpenOutput);
+    ::close(fd);
+    return 0;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    DosError error = LastError(Operation::OpenOutput);
+    ::close(fd);
+    return error;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return 75;
+  }
+  handle.fd = fd;
+  return 0;
+}
+
 // The new text was synced before (SyncFile), so after a crash the name holds
 // either the old file or the whole new one; the directory is not synced as
 // well, which would only make the new one certain at the cost of a disk

@@ -70,6 +70,12 @@ DosError OpenForAppend(const std::string& host_path, FileHandle& handle);   // r
 // permissions of host_path when it exists. temp_path receives its name.
 DosError OpenTemporaryBeside(const std::string& host_path, FileHandle& handle,
                              std::string& temp_path);
+// Opens an existing file that a new text is to replace, for reading its
+// present text, so that the new one can be compared with it. Fails as
+// OpenTemporaryBeside would when the file may not be replaced (75 when it
+// is no regular file). `handle` stays closed when the file is gone or may be
+// replaced but not read: there is nothing to compare then.
+DosError OpenReplaced(const std::string& host_path, FileHandle& handle);
 // Renames temp_path over host_path (atomically replacing it).
 DosError ReplaceWith(const std::string& temp_path, const std::string& host_path);
 void RemoveFile(const std::string& host_path);

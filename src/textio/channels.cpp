@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/host.h"
@@ -43,6 +44,18 @@ struct Channel {
   std::string fullName;  // absolute, a to z folded: the already-open check
   std::string hostPath;  // the file as the host names it
   std::string tempPath;  // WholeOrNothing Output: the file written instead
+
+  // WholeOrNothing Output over an existing file: while `comparing`, the text
+  // put on the channel so far is byte for byte the start of that file, and
+  // nothing has been written. The temporary file is made only when the two
+  // part; a text that never parts from the file leaves it alone.
+  bool comparing = false;
+  host::FileHandle present;  // the file as it stands, read to compare
+  std::int64_t matched = 0;  // its bytes found equal so far
+  // Where a failure to make the temporary file is reported: the open, as
+  // when it is made at once.
+  std::optional<CallSite> openSite;
+  bool failedAtOpen = false;
 
   // Input: bytes held and the next one. Output: bytes waiting (count).
   char buffer[internal::kBufferSize];
@@ -115,11 +128,72 @@ std::string FullName(const std::string& host_path) {
 
 // ------------------------------------------------------------------ writing
 
+// Reads exactly `size` bytes of the present file; false when it has fewer
+// or cannot be read.
+bool ReadPresent(Channel& ch, char* into, std::size_t size) {
+  while (size > 0) {
+    std::size_t got = 0;
+    if (host::ReadFile(ch.present, into, size, got) != 0 || got == 0) return false;
+    into += got;
+    size -= got;
+  }
+  return true;
+}
+
+// True when the next `size` bytes of the present file are these.
+bool SameAsPresent(Channel& ch, const char* bytes, std::size_t size) {
+  char block[internal::kBufferSize];
+  return ReadPresent(ch, block, size) && std::memcmp(block, bytes, size) == 0;
+}
+
+// True when the present file holds nothing behind the bytes compared.
+bool PresentEnds(Channel& ch) {
+  char one = 0;
+  std::size_t got = 0;
+  return host::ReadFile(ch.present, &one, 1, got) == 0 && got == 0;
+}
+
+// The new text parts from the present file: the temporary file is made, and
+// given the bytes that were found equal.
+host::DosError Part(Channel& ch) {
+  ch.comparing = false;
+  host::DosError error = host::OpenTemporaryBeside(ch.hostPath, ch.handle, ch.tempPath);
+  if (error != 0) {
+    ch.failedAtOpen = true;
+  } else {
+    error = host::SeekTo(ch.present, 0);
+  }
+  char block[internal::kBufferSize];
+  for (std::int64_t left = ch.matched; error == 0 && left > 0;) {
+    const std::size_t n = left < static_cast<std::int64_t>(sizeof block)
+                              ? static_cast<std::size_t>(left)
+                              : sizeof block;
+    // The file shrank under the comparison: its start is gone.
+    if (!ReadPresent(ch, block, n)) error = err::kDeviceIoError;
+    if (error == 0) error = host::WriteFile(ch.handle, block, n);
+    left -= static_cast<std::int64_t>(n);
+  }
+  host::CloseFile(ch.present);
+  return error;
+}
+
 // Writes the waiting bytes out. A failure drops them and marks the channel,
 // so that no further write to it is tried; the DOS number is returned.
 host::DosError Flush(Channel& ch) {
   if (ch.writeError != 0) return ch.writeError;
   if (ch.count == 0) return 0;
+  if (ch.comparing) {
+    if (SameAsPresent(ch, ch.buffer, ch.count)) {
+      ch.matched += static_cast<std::int64_t>(ch.count);
+      ch.count = 0;
+      return 0;
+    }
+    if (host::DosError error = Part(ch); error != 0) {
+      ch.count = 0;
+      ch.writeError = error;
+      return error;
+    }
+  }
   host::DosError error = host::WriteFile(ch.handle, ch.buffer, ch.count);
   ch.count = 0;
   if (error != 0) ch.writeError = error;
@@ -175,8 +249,9 @@ std::int64_t FirstCtrlZBefore(host::FileHandle handle, std::int64_t limit, host:
 // Finishes a channel and frees its number. `keep` true: writes it out and
 // closes it (a WholeOrNothing channel whose finishing fails is undone).
 // `keep` false: a WholeOrNothing channel's work is discarded. Returns the
-// first failure not yet reported.
-host::DosError Finish(int channel, bool keep) {
+// first failure not yet reported; `site` becomes the open's when that is
+// where the failure belongs.
+host::DosError Finish(int channel, bool keep, CallSite& site) {
   std::unique_ptr<Channel> owned = std::move(table[channel]);
   Channel& ch = *owned;
   // A failed write was raised when it failed; it is not reported again.
@@ -195,8 +270,19 @@ host::DosError Finish(int channel, bool keep) {
     }
     note(host::CloseFile(ch.handle));
   } else {
+    // A replacing text that is the file's own, to the last byte, changes
+    // nothing: the file is left as it is, with its time stamp.
     if (keep) {
       note(Flush(ch));
+      // A text that is the start of the file, but shorter, parts at its end.
+      if (error == 0 && ch.comparing && !PresentEnds(ch)) note(Part(ch));
+      if (ch.failedAtOpen && ch.openSite) site = *ch.openSite;
+    }
+    if (ch.comparing) {
+      host::CloseFile(ch.present);
+      return error;
+    }
+    if (keep) {
       if (error == 0) note(CutBehindAppend(ch));
       // A replacing file reaches the disk before it takes the old one's
       // name, so that after a crash the name holds one of the two whole; an
@@ -209,7 +295,7 @@ host::DosError Finish(int channel, bool keep) {
       if (!keep) host::DiscardWrites(ch.handle);
       note(host::CloseFile(ch.handle));
       if (keep && error == 0) note(host::ReplaceWith(ch.tempPath, ch.hostPath));
-      if (!keep || error != 0) host::RemoveFile(ch.tempPath);
+      if ((!keep || error != 0) && !ch.tempPath.empty()) host::RemoveFile(ch.tempPath);
     } else {
       bool undo = !keep || error != 0;
       if (undo) note(UndoAppend(ch));
@@ -348,7 +434,7 @@ void PutBytes(int channel, std::string_view bytes, const CallSite& site) {
     bytes.remove_prefix(n);
     if (ch.count == kBufferSize) {
       host::DosError error = Flush(ch);
-      if (error != 0) Fail(error, site);
+      if (error != 0) Fail(error, ch.failedAtOpen && ch.openSite ? *ch.openSite : site);
     }
   }
 }
@@ -399,7 +485,15 @@ void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, 
             std::free(real);
           }
         }
-        error = host::OpenTemporaryBeside(ch->hostPath, ch->handle, ch->tempPath);
+        // An existing file is compared with the new text first; the
+        // temporary file is made only when they part.
+        if (path.exists) error = host::OpenReplaced(ch->hostPath, ch->present);
+        if (error == 0 && ch->present.fd >= 0) {
+          ch->comparing = true;
+          ch->openSite = site;
+        } else if (error == 0) {
+          error = host::OpenTemporaryBeside(ch->hostPath, ch->handle, ch->tempPath);
+        }
       } else {
         error = host::OpenForOutput(ch->hostPath, ch->handle);
       }
@@ -522,15 +616,16 @@ bool AppendStartsLine(int channel, CallSite site) {
 
 void CloseChannel(int channel, CallSite site) {
   if (!InRange(channel) || !table[channel]) return;
-  host::DosError error = Finish(channel, true);
+  host::DosError error = Finish(channel, true, site);
   if (error != 0) Fail(error, site);
 }
 
 void CloseAll(CallSite site) {
   for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
     if (!table[channel]) continue;
-    host::DosError error = Finish(channel, table[channel]->safety == Safety::Plain);
-    if (error != 0) ReportFatal(internal::MakeFatal(error, site));
+    CallSite at = site;
+    host::DosError error = Finish(channel, table[channel]->safety == Safety::Plain, at);
+    if (error != 0) ReportFatal(internal::MakeFatal(error, at));
   }
 }
 

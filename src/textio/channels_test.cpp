@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -444,6 +445,59 @@ TEST_F(ChannelsTest, WholeOrNothingReplacesTheFileAsStored) {
   CloseChannel(1);
   EXPECT_EQ(Names(), (std::vector<std::string>{"Files.Bbs", "new.bbs"}));
   EXPECT_EQ(Get("new.bbs"), "x");
+}
+
+// A replacing text is compared with the file as it is written: a text equal
+// to the file to its last byte leaves the file alone (the same inode, its
+// time stamp), any other replaces it whole, the bytes found equal before the
+// texts parted included.
+TEST_F(ChannelsTest, WholeOrNothingLeavesAnEqualFileAlone) {
+  const std::string page(kBufferSize, 'p');
+  const std::string long_text = page + page + page + "tail\r\n";
+  std::string late_change = long_text;
+  late_change[2 * kBufferSize + 3] = 'X';
+  struct Case {
+    const char* what;
+    std::string old;
+    std::string written;
+    bool replaced;
+  } cases[] = {
+      {"equal over several buffers", long_text, long_text, false},
+      {"equal, ending on a buffer's edge", page + page, page + page, false},
+      {"both empty", "", "", false},
+      {"parting in a later buffer", long_text, late_change, true},
+      {"parting at the first byte", long_text, "q" + long_text.substr(1), true},
+      {"one byte shorter", long_text, long_text.substr(0, long_text.size() - 1), true},
+      {"shorter on a buffer's edge", long_text, page + page, true},
+      {"one byte longer", long_text, long_text + "+", true},
+      {"into an empty file", "", long_text, true},
+      {"emptied", long_text, "", true},
+  };
+  for (const Case& c : cases) {
+    Put("files.bbs", c.old);
+    const timespec old_time[2] = {{631152000, 0}, {631152000, 0}};  // 1990
+    ASSERT_EQ(::utimensat(AT_FDCWD, "files.bbs", old_time, 0), 0);
+    struct stat before;
+    ASSERT_EQ(::stat("files.bbs", &before), 0);
+    OpenText("files.bbs", OpenMode::Output, 1, Safety::WholeOrNothing);
+    // Written in uneven pieces, so that buffers and pieces do not line up.
+    for (std::size_t at = 0; at < c.written.size(); at += 100) Write(1, c.written.substr(at, 100));
+    CloseChannel(1);
+    struct stat after;
+    ASSERT_EQ(::stat("files.bbs", &after), 0);
+    EXPECT_EQ(Get("files.bbs"), c.written) << c.what;
+    EXPECT_EQ(after.st_ino != before.st_ino, c.replaced) << c.what;
+    EXPECT_EQ(after.st_mtim.tv_sec != before.st_mtim.tv_sec, c.replaced) << c.what;
+    EXPECT_EQ(Names(), std::vector<std::string>{"files.bbs"}) << c.what;
+  }
+
+  // Discarded before the texts part: nothing was written, nothing is left.
+  Put("files.bbs", long_text);
+  OpenText("files.bbs", OpenMode::Output, 1, Safety::WholeOrNothing);
+  Write(1, page + page);
+  CloseAll();
+  EXPECT_EQ(Get("files.bbs"), long_text);
+  EXPECT_EQ(Names(), std::vector<std::string>{"files.bbs"});
 }
 
 // Failures while a WholeOrNothing channel is written or closed, and its
