@@ -1,29 +1,43 @@
 #!/usr/bin/env bash
 # The board benchmark: usage: run.sh <build-dir>
 #
-# Generates two synthetic boards under $BENCH_DIR (default /tmp/qelt-bench):
-# 100 areas of 1,000 files and 10 areas of 50,000 files. On each it times
-# qelt and a floor that does the unavoidable work on the same tree (a stat of
-# every file and a read of every FILES.BBS), best of $BENCH_RUNS runs (5),
-# with the catalogues restored before every run, and prints both times, their
-# ratio, entries per second and qelt's peak memory.
+# Times qelt on synthetic boards against a floor that does the unavoidable
+# work on the same tree (a stat of every file and a read of every FILES.BBS),
+# and prints for each the ratio to the floor beside its target:
 #
-# Targets: qelt at most 2x the floor on the first board; time per entry on
-# the second within 1.3x of the first; peak memory of the second under 100 MiB.
+#   100 areas x 1,000 files, first run (the catalogues as generated)  1.5x
+#   the same board, steady (a run that finds nothing to change)       1.25x
+#   one area of 50,000 files, steady                                  1.1x
+#   10 areas x 50,000 files, steady                                   1.3x, peak memory < 100 MiB
+#   time per entry, one area of 1,000,000 files against one of 1,000 1.3x
+#
+# The boards are made by gen_board.py once and kept under $BENCH_DIR
+# (default <build-dir>/boards; about 1.6 million small files in all). The
+# floor and qelt take turns, $BENCH_RUNS times (5), and the medians are
+# compared. A first run has its catalogues put back before every run; a
+# steady run follows one run that settled them.
+#
+# Every qelt run is checked: it must exit 0 and write both listings at the
+# sizes the generator worked out, else the benchmark stops with status 1 (a
+# run that stopped early, at an unknown keyword say, is never timed as a
+# fast one). A steady run must also leave every catalogue unwritten.
 set -euo pipefail
 export LC_ALL=C
 
 build=${1:?usage: run.sh <build-dir>}
 qelt=$(realpath "$build/qelt")
 here=$(cd "$(dirname "$0")" && pwd)
-bench_dir=${BENCH_DIR:-/tmp/qelt-bench}
-runs=${BENCH_RUNS:-5}
 [ -x "$qelt" ] || { echo "no qelt at $qelt" >&2; exit 1; }
+bench_dir=${BENCH_DIR:-$build/boards}
+runs=${BENCH_RUNS:-5}
 mkdir -p "$bench_dir"
+banner=$("$qelt" --version | head -n 1)
 
-now() { date +%s.%N; }
 calc() { awk "BEGIN { printf \"%.9f\", $1 }"; }  # calc <expression>
-less() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
+fails() { echo "bench: $*" >&2; exit 1; }
+
+# The median of the numbers given.
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # Peak resident memory of a command in KiB: GNU time when it is there, else
 # the children's rusage through Python (no install needed).
@@ -39,7 +53,20 @@ PY
   fi
 }
 
-restore() {  # puts back the catalogues the last run changed
+stat_of() { awk -v k="$2" '$1 == k {print $2}' "$1/bench.stats"; }
+
+# The board of <areas> x <files>, made when it is missing or was made by an
+# older generator.
+board_dir() {
+  local board="$bench_dir/board-$1x$2"
+  if [ ! -f "$board/bench.stats" ] || [ -z "$(stat_of "$board" ascii_bytes_but_banner)" ]; then
+    echo "generating $board ..." >&2
+    python3 "$here/gen_board.py" "$board" "$1" "$2" >/dev/null
+  fi
+  echo "$board"
+}
+
+restore() {  # puts back the catalogues as generated
   local board=$1 f
   for f in "$board"/pristine/*.BBS; do
     cp "$f" "$board/$(basename "$f" .BBS)/FILES.BBS"
@@ -48,52 +75,107 @@ restore() {  # puts back the catalogues the last run changed
 }
 
 floor_once() {
-  local board=$1
-  find "$board" -type f -printf '%s %T@ %p\n' >/dev/null
-  cat "$board"/area*/FILES.BBS >/dev/null
+  find "$1" -type f -printf '%s %T@ %p\n' >/dev/null
+  cat "$1"/area*/FILES.BBS >/dev/null
 }
 
+# One qelt run; its exit status in `status`.
 qelt_once() {
-  (cd "$1" && "$qelt" QELT.CFG >/dev/null)
+  status=0
+  (cd "$1" && "$qelt" QELT.CFG >/dev/null) || status=$?
 }
 
-# time_best <what> <board>: the best wall time of $runs runs, in seconds.
-time_best() {
-  local what=$1 board=$2 best="" t0 t1 t i
-  for ((i = 0; i < runs; i++)); do
-    restore "$board"
-    t0=$(now)
-    "$what" "$board"
-    t1=$(now)
-    t=$(calc "$t1 - $t0")
-    if [ -z "$best" ] || less "$t" "$best"; then best=$t; fi
+# The check of the qelt run just made on the board.
+check_run() {
+  local board=$1 want have kind
+  [ "$status" -eq 0 ] || fails "qelt exited $status on $board"
+  for kind in ascii:avail.txt ansi:avail.ans; do
+    want=$(($(stat_of "$board" "${kind%%:*}_bytes_but_banner") + ${#banner}))
+    have=$(stat -c %s "$board/${kind#*:}" 2>/dev/null || echo none)
+    [ "$have" = "$want" ] || fails "$board/${kind#*:} holds $have bytes, not $want"
   done
-  echo "$best"
+}
+
+# timed <command> <board>: the wall time of one run, in seconds, in `elapsed`.
+timed() {
+  local t0=$EPOCHREALTIME t1
+  "$@"
+  t1=$EPOCHREALTIME
+  elapsed=$(calc "$t1 - $t0")
+}
+
+# measure <board> first|steady: sets floor_s and qelt_s, the medians of
+# interleaved runs.
+measure() {
+  local board=$1 mode=$2 i
+  local -a floors=() qelts=()
+  restore "$board"
+  floor_once "$board"  # warms the caches for both
+  qelt_once "$board"   # and settles the catalogues for a steady run
+  check_run "$board"
+  local marker="$board/.steady-since"
+  touch "$marker"
+  for ((i = 0; i < runs; i++)); do
+    timed floor_once "$board"
+    floors+=("$elapsed")
+    [ "$mode" = first ] && restore "$board"
+    timed qelt_once "$board"
+    check_run "$board"
+    qelts+=("$elapsed")
+  done
+  if [ "$mode" = steady ]; then
+    local written
+    written=$(find "$board" -name FILES.BBS -newer "$marker" | head -n 3)
+    [ -z "$written" ] || fails "a steady run wrote catalogues: $written"
+  fi
+  rm -f "$marker"
+  floor_s=$(median "${floors[@]}")
+  qelt_s=$(median "${qelts[@]}")
+}
+
+met=0
+missed=0
+verdict() {  # verdict <value> <target>: `v` becomes "met" or "NOT MET"
+  if awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; then
+    met=$((met + 1))
+    v=met
+  else
+    missed=$((missed + 1))
+    v="NOT MET"
+  fi
 }
 
 declare -A per_entry
-printf '%-16s %9s %9s %9s %7s %13s %10s\n' board entries floor_s qelt_s ratio entries/s peak_MiB
-for spec in "100 1000" "10 50000"; do
-  read -r areas files <<<"$spec"
-  board="$bench_dir/board-${areas}x${files}"
-  if [ ! -f "$board/bench.stats" ]; then
-    python3 "$here/gen_board.py" "$board" "$areas" "$files" >/dev/null
-  fi
-  entries=$(awk '$1 == "entries" {print $2}' "$board/bench.stats")
-  restore "$board"
-  floor_once "$board"  # warm the caches for both
-  qelt_once "$board"
-  floor=$(time_best floor_once "$board")
-  q=$(time_best qelt_once "$board")
-  restore "$board"
+printf '%-10s %-6s %9s %8s %8s %6s %7s %-8s %10s %8s\n' \
+  board run entries floor_s qelt_s ratio target verdict entries/s peak_MiB
+bench_board() {  # bench_board <areas> <files> <first|steady> <target or ->
+  local areas=$1 files=$2 mode=$3 target=$4 board entries ratio peak v=""
+  board=$(board_dir "$areas" "$files")
+  entries=$(stat_of "$board" entries)
+  measure "$board" "$mode"
+  ratio=$(calc "$qelt_s / $floor_s")
+  [ "$target" = - ] || verdict "$ratio" "$target"
+  [ "$mode" = first ] && restore "$board"
   peak=$(cd "$board" && peak_kib "$qelt" QELT.CFG)
-  restore "$board"
-  per_entry[$spec]=$(calc "$q / $entries")
-  printf '%-16s %9d %9.3f %9.3f %7.2f %13.0f %10.1f\n' "${areas}x${files}" "$entries" \
-    "$floor" "$q" "$(calc "$q / $floor")" "$(calc "$entries / $q")" "$(calc "$peak / 1024")"
-done
-printf 'time per entry, 10x50000 against 100x1000: %.2f\n' \
-  "$(calc "${per_entry[10 50000]} / ${per_entry[100 1000]}")"
+  peak_mib=$(calc "$peak / 1024")
+  per_entry["${areas}x${files}"]=$(calc "$qelt_s / $entries")
+  printf '%-10s %-6s %9d %8.3f %8.3f %6.2f %7s %-8s %10.0f %8.1f\n' "${areas}x${files}" "$mode" \
+    "$entries" "$floor_s" "$qelt_s" "$ratio" "$target" "$v" "$(calc "$entries / $qelt_s")" "$peak_mib"
+}
+
+bench_board 100 1000 first 1.5
+bench_board 100 1000 steady 1.25
+bench_board 1 50000 steady 1.1
+bench_board 10 50000 steady 1.3
+verdict "$peak_mib" 100
+printf '%-10s %-6s %52s %-8s\n' "10x50000" memory "peak $(printf '%.1f' "$peak_mib") MiB, target 100" "$v"
+bench_board 1 1000 steady -
+bench_board 1 1000000 steady -
+growth=$(calc "${per_entry[1x1000000]} / ${per_entry[1x1000]}")
+verdict "$growth" 1.3
+printf '%-10s %-6s %52s %-8s\n' "1x1000000" growth \
+  "time per entry $(printf '%.2f' "$growth")x that of 1x1000, target 1.3" "$v"
+echo "targets met: $met of $((met + missed)) (timings: medians of $runs interleaved runs)"
 
 # The directory search on its own, beside a plain stat() loop and a plain
 # readdir() pass over the same directory of 50,000 files.
