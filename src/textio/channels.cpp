@@ -63,7 +63,11 @@ struct Channel {
   std::size_t position = 0;
   bool moreData = false;
 
+  // The column as it stands behind the first `counted` waiting bytes: the
+  // bytes are counted when they leave the buffer or the column is asked
+  // for, a block at a time rather than piece by piece.
   std::uint8_t column = 0;  // wraps from 255 to 0
+  std::size_t counted = 0;
   int writeError = 0;       // set once a write failed: nothing more is written
 
   // Append: where writing started, and what was there before.
@@ -128,6 +132,43 @@ std::string FullName(const std::string& host_path) {
 
 // ------------------------------------------------------------------ writing
 
+// The count of characters of code 32 and above, eight at a time: in each byte
+// the low seven bits plus 60h reach the top bit exactly when they are 20h or
+// more (no carry leaves the byte), and a byte with the top bit set is 80h or
+// more anyway.
+std::size_t CountPrintable(const char* bytes, std::size_t size) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr std::uint64_t kLift = 0x6060606060606060ull;
+  constexpr std::uint64_t kTop = 0x8080808080808080ull;
+  std::size_t count = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, bytes + i, 8);
+    // One bit at the top of each byte that counts; the multiplication adds
+    // the eight of them up in the highest byte.
+    const std::uint64_t marks = ((((x & kLow7) + kLift) | x) & kTop) >> 7;
+    count += static_cast<std::size_t>((marks * 0x0101010101010101ull) >> 56);
+  }
+  for (; i < size; ++i) count += static_cast<unsigned char>(bytes[i]) >= kBlank ? 1 : 0;
+  return count;
+}
+
+// Brings the column up to date with the waiting bytes: the characters of
+// code 32 and above behind the last CR count.
+void CountColumn(Channel& ch) {
+  const char* from = ch.buffer + ch.counted;
+  const std::size_t size = ch.count - ch.counted;
+  ch.counted = ch.count;
+  if (size == 0) return;
+  if (const void* cr = ::memrchr(from, kCr, size)) {
+    const char* behind = static_cast<const char*>(cr) + 1;
+    ch.column = static_cast<std::uint8_t>(CountPrintable(behind, static_cast<std::size_t>(from + size - behind)));
+    return;
+  }
+  ch.column = static_cast<std::uint8_t>(ch.column + CountPrintable(from, size));
+}
+
 // Reads exactly `size` bytes of the present file; false when it has fewer
 // or cannot be read.
 bool ReadPresent(Channel& ch, char* into, std::size_t size) {
@@ -182,6 +223,8 @@ host::DosError Part(Channel& ch) {
 host::DosError Flush(Channel& ch) {
   if (ch.writeError != 0) return ch.writeError;
   if (ch.count == 0) return 0;
+  CountColumn(ch);
+  ch.counted = 0;
   if (ch.comparing) {
     if (SameAsPresent(ch, ch.buffer, ch.count)) {
       ch.matched += static_cast<std::int64_t>(ch.count);
@@ -392,40 +435,10 @@ Text UnquotedField(Channel& ch, int c, const CallSite& site) {
 
 namespace internal {
 
-// The count of characters of code 32 and above, eight at a time: in each byte
-// the low seven bits plus 60h reach the top bit exactly when they are 20h or
-// more (no carry leaves the byte), and a byte with the top bit set is 80h or
-// more anyway.
-static std::size_t CountPrintable(std::string_view bytes) {
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  constexpr std::uint64_t kLift = 0x6060606060606060ull;
-  constexpr std::uint64_t kTop = 0x8080808080808080ull;
-  std::size_t count = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t x;
-    std::memcpy(&x, bytes.data() + i, 8);
-    // One bit at the top of each byte that counts; the multiplication adds
-    // the eight of them up in the highest byte.
-    const std::uint64_t marks = ((((x & kLow7) + kLift) | x) & kTop) >> 7;
-    count += static_cast<std::size_t>((marks * 0x0101010101010101ull) >> 56);
-  }
-  for (; i < bytes.size(); ++i) count += static_cast<unsigned char>(bytes[i]) >= kBlank ? 1 : 0;
-  return count;
-}
-
 void PutBytes(int channel, std::string_view bytes, const CallSite& site) {
   Channel& ch = WriteChannel(channel, site);
   if (ch.writeError != 0) Fail(ch.writeError, site);
   ch.written += static_cast<std::int64_t>(bytes.size());
-  // The column counts the characters of code 32 and above behind the last CR.
-  std::string_view counted = bytes;
-  const void* cr = bytes.empty() ? nullptr : ::memrchr(bytes.data(), kCr, bytes.size());
-  if (cr != nullptr) {
-    ch.column = 0;
-    counted.remove_prefix(static_cast<std::size_t>(static_cast<const char*>(cr) - bytes.data()) + 1);
-  }
-  ch.column = static_cast<std::uint8_t>(ch.column + CountPrintable(counted));
   while (!bytes.empty()) {
     std::size_t room = kBufferSize - ch.count;
     std::size_t n = bytes.size() < room ? bytes.size() : room;
@@ -439,7 +452,11 @@ void PutBytes(int channel, std::string_view bytes, const CallSite& site) {
   }
 }
 
-int ChannelColumn(int channel, const CallSite& site) { return WriteChannel(channel, site).column; }
+int ChannelColumn(int channel, const CallSite& site) {
+  Channel& ch = WriteChannel(channel, site);
+  CountColumn(ch);
+  return ch.column;
+}
 
 }  // namespace internal
 

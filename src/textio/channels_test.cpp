@@ -351,6 +351,28 @@ TEST_F(ChannelsTest, ColumnCountsPrintingCharacters) {
     EXPECT_EQ(internal::ChannelColumn(1, kHere), static_cast<int>((shift + 224) % 256)) << shift;
     CloseChannel(1);
   }
+
+  // Pieces of every length up to more than a buffer, with CRs now and then,
+  // so that lines run over the buffer's edge; the column is asked for after
+  // some pieces only.
+  OpenText("col.txt", OpenMode::Output, 1);
+  unsigned seed = 729;
+  int expected = 0;
+  for (int piece = 0; piece < 300; ++piece) {
+    seed = seed * 1103515245u + 12345u;
+    std::string bytes((seed >> 8) % (kBufferSize + 200), 'x');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      seed = seed * 1103515245u + 12345u;
+      if ((seed >> 16) % 97 == 0) bytes[i] = '\r';
+      if ((seed >> 16) % 89 == 0) bytes[i] = '\n';
+    }
+    for (char c : bytes) expected = c == '\r' ? 0 : c == '\n' ? expected : (expected + 1) % 256;
+    Write(1, bytes);
+    if (piece % 3 == 0) {
+      ASSERT_EQ(internal::ChannelColumn(1, kHere), expected) << piece;
+    }
+  }
+  CloseChannel(1);
 }
 
 TEST_F(ChannelsTest, AppendStartsAtATrailingCtrlZ) {
