@@ -15,21 +15,24 @@
 namespace area {
 namespace {
 
-using textio::Value;
-
 constexpr std::string_view kMonthNames = "???JanFebMarAprMayJunJulAugSepOctNovDec";
 
-// The fields of a listing line; the ANSI forms carry the colour prefix first.
-constexpr std::string_view kNameField = "\\          \\ ";
-constexpr std::string_view kSizeField = "######## ";
-constexpr std::string_view kDateField = "##_-\\ \\_-## ";
-constexpr std::string_view kMissingLine = "\\          \\ &&";
-constexpr std::string_view kAnsiNameField = "&\\          \\ ";
-constexpr std::string_view kAnsiSizeField = "&######## ";
-constexpr std::string_view kAnsiDateField = "&##_-\\ \\_-## ";
-// Missing colour, name field, missing colour, missing text, description
-// colour, the description whole.
-constexpr std::string_view kAnsiMissingLine = "&\\          \\ &&&&";
+// The fields of a listing line, as the templates "\          \ " (the name),
+// "######## " (the size) and "##_-\ \_-## " (the date) write them. A line is
+// built whole and written at once; the ANSI line puts a colour prefix in
+// front of each field.
+constexpr int kNameWidth = 12;
+constexpr int kSizePositions = 8;
+constexpr int kDayPositions = 2;
+constexpr int kMonthWidth = 3;
+constexpr int kYearPositions = 2;
+
+// The month's 3 characters of kMonthNames; "" past 12, which the month's
+// field fills with blanks.
+std::string_view MonthOf(int month) {
+  const auto at = static_cast<std::size_t>(3 * month);
+  return at < kMonthNames.size() ? kMonthNames.substr(at, 3) : std::string_view();
+}
 
 // A name that could reach outside the area's directory is never searched for.
 bool NameStaysInArea(std::string_view name) {
@@ -67,49 +70,76 @@ class Listings {
     }
   }
 
-  void Missing(std::string_view name, std::string_view description) const {
+  // The name field, the missing text and the description; in the ANSI
+  // listing the missing colour before the name and again before the text,
+  // the description colour before the description, which is never cut.
+  void Missing(std::string_view name, std::string_view description) {
+    NameField(name);
     if (settings_.asciiEnabled) {
-      textio::WriteTemplate(ascii_, kMissingLine, {name, settings_.missingText, description});
-      textio::EndLine(ascii_);
+      line_.clear();
+      Add(name_, settings_.missingText, description, "\r\n");
+      textio::WriteText(ascii_, line_);
     }
     if (settings_.ansiEnabled) {
-      textio::WriteTemplate(ansi_, kAnsiMissingLine,
-                            {colours_.missingColour, name, colours_.missingColour,
-                             settings_.missingText, colours_.descColour, description});
-      textio::EndLine(ansi_);
+      line_.clear();
+      Add(colours_.missingColour, name_, colours_.missingColour, settings_.missingText);
+      Add(colours_.descColour, description, "\r\n");
+      textio::WriteText(ansi_, line_);
     }
   }
 
-  void Present(std::string_view name, const FoundFile& f, std::string_view description) const {
-    const Text month = MonthName(f.month);
-    const Value day = std::int64_t{f.day};
-    const Value year = std::int64_t{f.year % 100};
+  void Present(std::string_view name, const FoundFile& f, std::string_view description) {
+    NameField(name);
+    size_.clear();
+    if (!settings_.noSize) {
+      textio::AppendNumberField(size_, f.size, kSizePositions);
+      size_ += ' ';
+    }
+    date_.clear();
+    if (!settings_.noDate) {
+      textio::AppendNumberField(date_, f.day, kDayPositions);
+      date_ += '-';
+      textio::AppendTextField(date_, MonthOf(f.month), kMonthWidth);
+      date_ += '-';
+      textio::AppendNumberField(date_, f.year % 100, kYearPositions);
+      date_ += ' ';
+    }
     if (settings_.asciiEnabled) {
-      textio::WriteTemplate(ascii_, kNameField, {name});
-      if (!settings_.noSize) textio::WriteTemplate(ascii_, kSizeField, {f.size});
-      if (!settings_.noDate) textio::WriteTemplate(ascii_, kDateField, {day, month, year});
-      textio::WriteText(ascii_, description);
-      textio::EndLine(ascii_);
+      line_.clear();
+      Add(name_, size_, date_, description);
+      Add("\r\n");
+      textio::WriteText(ascii_, line_);
     }
     if (settings_.ansiEnabled) {
-      textio::WriteTemplate(ansi_, kAnsiNameField, {colours_.nameColour, name});
-      if (!settings_.noSize) {
-        textio::WriteTemplate(ansi_, kAnsiSizeField, {colours_.sizeColour, f.size});
-      }
-      if (!settings_.noDate) {
-        textio::WriteTemplate(ansi_, kAnsiDateField, {colours_.dateColour, day, month, year});
-      }
-      textio::WriteText(ansi_, colours_.descColour);
-      textio::WriteText(ansi_, description);
-      textio::EndLine(ansi_);
+      line_.clear();
+      Add(colours_.nameColour, name_);
+      if (!settings_.noSize) Add(colours_.sizeColour, size_);
+      if (!settings_.noDate) Add(colours_.dateColour, date_);
+      Add(colours_.descColour, description, "\r\n");
+      textio::WriteText(ansi_, line_);
     }
   }
 
  private:
+  void NameField(std::string_view name) {
+    name_.clear();
+    textio::AppendTextField(name_, name, kNameWidth);
+    name_ += ' ';
+  }
+  template <typename... Pieces>
+  void Add(const Pieces&... pieces) {
+    (line_.append(pieces), ...);
+  }
+
   const run::Settings& settings_;
   const run::ColourSet& colours_;
   int ascii_ = 0;
   int ansi_ = 0;
+  // The fields of the line at hand, and the line itself.
+  Text name_;
+  Text size_;
+  Text date_;
+  Text line_;
 };
 
 }  // namespace
@@ -119,7 +149,7 @@ Text MonthName(int month) { return textio::Mid(kMonthNames, 3L * month + 1, 3); 
 void ScanEntries(const run::Area& a) {
   run::RunState& st = run::State();
   WorkingTables& t = Tables();
-  const Listings listings(st);
+  Listings listings(st);
   const bool drop_missing = SwitchOn(a.switches, "/K");
   const bool list_missing = SwitchOn(a.switches, "/M");
   const std::vector<Text>& excluded = t.ExcludeList;

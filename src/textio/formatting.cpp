@@ -335,6 +335,20 @@ std::string PlainNumber(std::int64_t n) {
   return s;
 }
 
+void AppendField(std::string& to, std::string_view text, int width) {
+  Field f;
+  f.kind = Kind::FixedText;
+  f.width = width;
+  FormatText(text, f, to);
+}
+
+void AppendField(std::string& to, std::int64_t n, int positions) {
+  Field f;
+  f.kind = Kind::Number;
+  f.integer = positions;
+  FormatWholeNumber(n, f, to);
+}
+
 std::string FormatTemplate(std::string_view tmpl, std::span<const Value> values,
                            const CallSite& site) {
   const Pieces& t = PiecesOf(tmpl);

@@ -22,6 +22,11 @@ std::string PlainNumber(std::int64_t n);
 std::string FormatTemplate(std::string_view tmpl, std::span<const Value> values,
                            const CallSite& site);
 
+// A text field of `width` characters, and a number field of `positions`
+// without a point, formatted as in a template and appended.
+void AppendField(std::string& to, std::string_view text, int width);
+void AppendField(std::string& to, std::int64_t n, int positions);
+
 // The console fit rule: before an item of `length` characters is written to
 // the console, a line end when the item does not fit the rest of the row and
 // the cursor is not in column 1. Items of 256 characters or more never fit.

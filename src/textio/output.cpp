@@ -54,6 +54,14 @@ void WriteTemplate(int target, std::string_view tmpl, std::initializer_list<Valu
   Put(target, internal::FormatTemplate(tmpl, {values.begin(), values.size()}, site), site);
 }
 
+void AppendTextField(Text& to, std::string_view text, int width) {
+  internal::AppendField(to, text, width);
+}
+
+void AppendNumberField(Text& to, std::int64_t n, int positions) {
+  internal::AppendField(to, n, positions);
+}
+
 void EndLine(int target, CallSite site) {
   if (target == kConsole) {
     host::ConsoleLineEnd();

@@ -191,6 +191,13 @@ void WriteTemplate(int target, std::string_view tmpl, std::initializer_list<Valu
 // CR LF on a file channel; on the console, the next row.
 void EndLine(int target, CallSite site = CallSite::current());
 
+// Single template fields appended to a text, for a line of fixed fields that
+// is built once and written whole: the bytes WriteTemplate writes for a text
+// field of `width` characters (a backslash, width - 2 blanks, a backslash),
+// and for a number field of `positions` number signs without a point.
+void AppendTextField(Text& to, std::string_view text, int width);
+void AppendNumberField(Text& to, std::int64_t n, int positions);
+
 // The console.
 void ClearScreen();
 // The cursor column 1..80; 1 when the cursor stands past the right edge.
