@@ -63,6 +63,27 @@ TEST(Template, TheFormsOfTheListingLines) {
   for (const Case& c : cases) EXPECT_EQ(Format(c.tmpl, c.values), c.out) << c.tmpl;
 }
 
+// A field appended on its own is what the template of that one field writes.
+TEST(Template, SingleFieldsAsTheTemplateWritesThem) {
+  for (int positions : {1, 2, 8}) {
+    const std::string tmpl(static_cast<std::size_t>(positions), '#');
+    for (I n : {I{0}, I{5}, I{-5}, I{99}, I{100}, I{1234}, I{12345678}, I{123456789},
+                I{3000000000}, I{-12345678}, std::numeric_limits<I>::min()}) {
+      std::string appended = "x";
+      AppendField(appended, n, positions);
+      EXPECT_EQ(appended, "x" + Format(tmpl, {n})) << tmpl << " " << n;
+    }
+  }
+  for (int width : {3, 12}) {
+    const std::string tmpl = "\\" + std::string(static_cast<std::size_t>(width - 2), ' ') + "\\";
+    for (std::string_view text : {"", "Jan", "GAME.ZIP", "ABCDEFGHIJKL", "LONGERNAME.ZIP"}) {
+      std::string appended = "x";
+      AppendField(appended, text, width);
+      EXPECT_EQ(appended, "x" + Format(tmpl, {text})) << tmpl << " " << text;
+    }
+  }
+}
+
 TEST(Template, FieldsAndMarkers) {
   struct Case {
     std::string tmpl;
