@@ -70,8 +70,11 @@ void BuildExcludeList(const run::Area& a);
 // "/U": appends to the catalogue one line (name, blank, updateText) for every
 // file of the directory that it does not name and that is not excluded, in
 // byte order of the names; a name whose line would not read back as a file
-// line is left out. All new lines reach the catalogue or none.
-void UpdateCatalogue(const run::Area& a);
+// line is left out. All new lines reach the catalogue or none. The catalogue
+// is read into EntryList on the way, and the new lines are added to it:
+// true when EntryList then holds the catalogue as it stands, so that the
+// reading step need not read it again.
+bool UpdateCatalogue(const run::Area& a);
 // Reads the catalogue into EntryList, continuation lines joined with CR LF.
 void ReadCatalogue(const run::Area& a);
 // "/S": sorts the whole entries in byte order.

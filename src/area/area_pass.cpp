@@ -53,12 +53,13 @@ void AreaPass(long n) {
   BuildExcludeList(a);
   run::PrintTemplateBlock(st.dirHeader);
 
+  bool read = false;
   if (SwitchOn(a.switches, "/U")) {
     ShowProgress(column, kAdding);
-    UpdateCatalogue(a);
+    read = UpdateCatalogue(a);
   }
   ShowProgress(column, kReading);
-  ReadCatalogue(a);
+  if (!read) ReadCatalogue(a);
   if (SwitchOn(a.switches, "/S")) {
     ShowProgress(column, kSorting);
     SortEntries();

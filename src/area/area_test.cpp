@@ -324,6 +324,11 @@ TEST(Update, AppendsNewFilesInByteOrder) {
       {"wildcards and continuation lines name nothing", "*.* all\r\n+ b.zip\r\nz.txt\r\n",
        "*.* all\r\n+ b.zip\r\nz.txt\r\nA.ZIP new\r\nB.ZIP new\r\nFILES.BBS new\r\n"},
       {"an empty catalogue", "", "A.ZIP new\r\nB.ZIP new\r\nFILES.BBS new\r\nZ.TXT new\r\n"},
+      {"a NUL behind the last line end makes a line", "b.zip x\r\n"s + '\0',
+       "b.zip x\r\n"s + '\0' + "\r\nA.ZIP new\r\nFILES.BBS new\r\nZ.TXT new\r\n"},
+      {"lone CRs end lines", "b.zip x\rfiles.bbs\r", "b.zip x\rfiles.bbs\rA.ZIP new\r\nZ.TXT new\r\n"},
+      {"a continuation line last, without its line end", "b.zip x\r\n+ more",
+       "b.zip x\r\n+ more\r\nA.ZIP new\r\nFILES.BBS new\r\nZ.TXT new\r\n"},
   };
   for (const UpdateCase& c : cases) {
     SCOPED_TRACE(c.title);
@@ -338,9 +343,12 @@ TEST(Update, AppendsNewFilesInByteOrder) {
     EXPECT_EQ(b.Read("FILES.BBS"), c.updated);
     // The new lines are read back in the same run.
     EXPECT_NE(first.ascii.find("Z.TXT        "), std::string::npos);
-    // A second run finds nothing new.
-    b.Run("/U");
+    // A second run finds nothing new, and lists what it reads from the
+    // catalogue: the entries the first run listed without reading it again.
+    testing::Listings second = b.Run("/U");
     EXPECT_EQ(b.Read("FILES.BBS"), c.updated);
+    EXPECT_EQ(second.ascii, first.ascii);
+    EXPECT_EQ(second.ansi, first.ansi);
   }
 }
 

@@ -45,34 +45,32 @@ void BuildExcludeList(const run::Area& a) {
   quickstr::QuickSort(1, static_cast<long>(excluded.size()) - 1, excluded);
 }
 
-void UpdateCatalogue(const run::Area& a) {
+bool UpdateCatalogue(const run::Area& a) {
   const run::Settings& settings = run::State().settings;
   WorkingTables& t = Tables();
 
   // The directory's files, sorted, each new until the catalogue names it.
-  t.EntryList.resize(1);
-  CollectNames(textio::Join(a.path, "*.*"), t.EntryList);
-  const long count = static_cast<long>(t.EntryList.size()) - 1;
-  t.KeepFlags.assign(t.EntryList.size(), kDrop);
-  quickstr::QuickSort(1, count, t.EntryList);
+  std::vector<Text> files(1);
+  CollectNames(textio::Join(a.path, "*.*"), files);
+  const long count = static_cast<long>(files.size()) - 1;
+  std::vector<std::int16_t> named(files.size(), kDrop);
+  quickstr::QuickSort(1, count, files);
 
-  const Text catalogue = CatalogueName(a);
-  const int in = textio::FreeChannel();
-  textio::OpenText(catalogue, textio::OpenMode::Input, in);
+  // The catalogue is read here once, for the look-ups and for the reading
+  // step: the name of every file line is the name of the entry it begins.
+  ReadCatalogue(a);
   Text name;
   std::string_view description;
-  while (!textio::AtEnd(in)) {
-    Text line = textio::ReadLine(in);
-    if (ClassifyLine(line, settings.extDescPrefix) != LineKind::File) continue;
-    CutFileLine(line, name, description);
-    t.KeepFlags[static_cast<std::size_t>(search::BinSearch(t.EntryList, count, name))] = kKeep;
+  for (std::size_t i = 1; i < t.EntryList.size(); ++i) {
+    const Text& entry = t.EntryList[i];
+    if (ClassifyLine(entry, settings.extDescPrefix) != LineKind::File) continue;
+    CutFileLine(entry, name, description);
+    named[static_cast<std::size_t>(search::BinSearch(files, count, name))] = kKeep;
   }
-  textio::CloseChannel(in);
 
   const std::vector<Text>& excluded = t.ExcludeList;
   for (std::size_t i = 1; i < excluded.size(); ++i) {
-    t.KeepFlags[static_cast<std::size_t>(search::BinSearch(t.EntryList, count, excluded[i]))] =
-        kKeep;
+    named[static_cast<std::size_t>(search::BinSearch(files, count, excluded[i]))] = kKeep;
   }
 
   // A name whose line would be read back as a heading or as a continuation
@@ -81,31 +79,41 @@ void UpdateCatalogue(const run::Area& a) {
   // would change the entry above it, and every later run would append it
   // again. Such a file is left out.
   for (long i = 1; i <= count; ++i) {
-    std::int16_t& flag = t.KeepFlags[static_cast<std::size_t>(i)];
-    if (flag == kDrop && !ReadsBackAsFileLine(t.EntryList[static_cast<std::size_t>(i)], settings)) {
+    std::int16_t& flag = named[static_cast<std::size_t>(i)];
+    if (flag == kDrop && !ReadsBackAsFileLine(files[static_cast<std::size_t>(i)], settings)) {
       flag = kKeep;
     }
   }
 
   bool any_new = false;
   for (long i = 1; i <= count && !any_new; ++i) {
-    any_new = t.KeepFlags[static_cast<std::size_t>(i)] == kDrop;
+    any_new = named[static_cast<std::size_t>(i)] == kDrop;
   }
   // Nothing new: the catalogue is left untouched.
-  if (!any_new) return;
+  if (!any_new) return true;
 
+  const Text catalogue = CatalogueName(a);
   const int out = textio::FreeChannel();
   textio::OpenText(catalogue, textio::OpenMode::Append, out, textio::Safety::WholeOrNothing);
   // A last line without its line end would run into the first new name.
   if (!textio::AppendStartsLine(out)) textio::EndLine(out);
+  // Each new line becomes an entry of its own, as reading it back would
+  // make it; a line too long to be read back is left to the reading step,
+  // which fails on it.
+  bool entries_whole = true;
+  Text line;
   for (long i = 1; i <= count; ++i) {
-    if (t.KeepFlags[static_cast<std::size_t>(i)] != kDrop) continue;
-    textio::WriteText(out, t.EntryList[static_cast<std::size_t>(i)]);
-    textio::WriteText(out, " ");
-    textio::WriteText(out, settings.updateText);
+    if (named[static_cast<std::size_t>(i)] != kDrop) continue;
+    line = files[static_cast<std::size_t>(i)];
+    line += ' ';
+    line += settings.updateText;
+    textio::WriteText(out, line);
     textio::EndLine(out);
+    if (line.size() > textio::kMaxText) entries_whole = false;
+    if (entries_whole) t.EntryList.push_back(line);
   }
   textio::CloseChannel(out);
+  return entries_whole;
 }
 
 }  // namespace area
