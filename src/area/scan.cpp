@@ -156,6 +156,9 @@ void ScanEntries(const run::Area& a) {
   const long excluded_count = static_cast<long>(excluded.size()) - 1;
 
   t.KeepFlags.assign(t.EntryList.size(), kKeep);
+  // The directory is taken as it stands when the scan first asks for a name
+  // that its view does not hold; later missing names cost nothing more.
+  const doskit::DirectorySnapshot snapshot;
   Text name;
   std::string_view description;
   Text specification;

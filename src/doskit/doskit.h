@@ -40,6 +40,19 @@ namespace doskit {
 inline constexpr std::size_t kDtaSize = 128;
 using DtaBuffer = std::array<std::uint8_t, kDtaSize>;
 
+// While a DirectorySnapshot is held, each directory searched is asked once
+// whether it changed since its view was read; found current, it is taken as
+// it stood then until the snapshot ends: a name the view does not hold is
+// missing without the directory being asked again. A scan that looks up many
+// names of one directory holds one for its length.
+class DirectorySnapshot {
+ public:
+  DirectorySnapshot();
+  ~DirectorySnapshot();
+  DirectorySnapshot(const DirectorySnapshot&) = delete;
+  DirectorySnapshot& operator=(const DirectorySnapshot&) = delete;
+};
+
 // Registers the buffer as the transfer area of the following searches. Until
 // the first call a default area of the module's own is used.
 void SetDta(DtaBuffer& buffer);

@@ -193,6 +193,9 @@ bool Advance(Search& s) {
 
 }  // namespace
 
+DirectorySnapshot::DirectorySnapshot() { host::OpenDirectorySnapshot(); }
+DirectorySnapshot::~DirectorySnapshot() { host::CloseDirectorySnapshot(); }
+
 void SetDta(DtaBuffer& buffer) {
   Registry& r = Areas();
   r.current = &buffer;

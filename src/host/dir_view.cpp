@@ -165,7 +165,14 @@ struct Watched {
 struct KeptResolution {
   std::string host_dir;
   std::vector<Watched> watched;
+  std::uint64_t confirmedIn = 0;  // the snapshot in which its view was found current
 };
+
+// The open snapshot, or 0.
+std::uint64_t& OpenSnapshot() {
+  static std::uint64_t snapshot = 0;
+  return snapshot;
+}
 
 std::unordered_map<std::string, KeptResolution>& KeptResolutions() {
   static std::unordered_map<std::string, KeptResolution> resolutions;
@@ -252,14 +259,41 @@ std::shared_ptr<const DirView> ViewDirectory(const std::string& host_dir) {
   return kept.view;
 }
 
+void OpenDirectorySnapshot() {
+  static std::uint64_t snapshots = 0;
+  OpenSnapshot() = ++snapshots;
+}
+
+void CloseDirectorySnapshot() { OpenSnapshot() = 0; }
+
 DosDirectory ViewDosDirectory(std::string_view dos_path) {
   DosDirectory result;
   auto& resolutions = KeptResolutions();
   const std::string key(dos_path);
   auto it = resolutions.find(key);
+  const std::uint64_t snapshot = OpenSnapshot();
+  if (it != resolutions.end() && snapshot != 0 && it->second.confirmedIn == snapshot) {
+    auto& views = KeptViews();
+    auto kept = views.find(it->second.host_dir);
+    if (kept != views.end()) {
+      kept->second.used = NextUse();
+      result.view = kept->second.view;
+      return result;
+    }
+  }
+  // Found current within the snapshot: taken as current for the rest of it.
+  auto confirm = [snapshot](KeptResolution& resolution) {
+    if (snapshot == 0) return;
+    auto& views = KeptViews();
+    auto kept = views.find(resolution.host_dir);
+    if (kept != views.end() && kept->second.settled) resolution.confirmedIn = snapshot;
+  };
   if (it != resolutions.end() && StillValid(it->second)) {
     result.view = ViewDirectory(it->second.host_dir);
-    if (result.view) return result;
+    if (result.view) {
+      confirm(it->second);
+      return result;
+    }
   }
   // Resolved afresh: the directory may have been renamed, or a name of the
   // path may now be found another way.
@@ -273,6 +307,8 @@ DosDirectory ViewDosDirectory(std::string_view dos_path) {
   KeptResolution& kept = resolutions[key];
   kept.host_dir = resolved.host_path;
   kept.watched = WatchedDirectories(dos_path, resolved.host_path);
+  kept.confirmedIn = 0;
+  confirm(kept);
   return result;
 }
 

@@ -113,6 +113,41 @@ TEST_F(DirViewTest, AChangeThatKeepsTheTimeStampOfTheLastReadingIsSeen) {
   EXPECT_EQ(ViewDirectory("Area/"), settled);
 }
 
+TEST_F(DirViewTest, ASnapshotAsksADirectoryOnceItIsSettled) {
+  auto set_time = [](std::time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, "Area", times, 0), 0);
+  };
+  auto names = [] { return NamesOf(*ViewDosDirectory("area/").view); };
+  Touch("Area/a.txt");
+  set_time(649252801);
+  EXPECT_EQ(names(), (Names{"A.TXT"}));
+
+  // A change made before the snapshot is seen; once the directory was found
+  // current, it is taken as it stood for the rest of the snapshot.
+  Touch("Area/b.txt");
+  set_time(649252802);
+  OpenDirectorySnapshot();
+  EXPECT_EQ(names(), (Names{"A.TXT", "B.TXT"}));
+  Touch("Area/c.txt");
+  set_time(649252803);
+  EXPECT_EQ(names(), (Names{"A.TXT", "B.TXT"}));
+  CloseDirectorySnapshot();
+  EXPECT_EQ(names(), (Names{"A.TXT", "B.TXT", "C.TXT"}));
+
+  // A directory whose last change is too recent to be settled is asked at
+  // every search, snapshot or not.
+  OpenDirectorySnapshot();
+  Touch("Area/d.txt");
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  set_time(now.tv_sec + 1);  // still a change in progress, not another clock
+  EXPECT_EQ(names(), (Names{"A.TXT", "B.TXT", "C.TXT", "D.TXT"}));
+  Touch("Area/e.txt");
+  EXPECT_EQ(names(), (Names{"A.TXT", "B.TXT", "C.TXT", "D.TXT", "E.TXT"}));
+  CloseDirectorySnapshot();
+}
+
 TEST_F(DirViewTest, DosPathsResolveWithoutRegardToCaseAndFollowChanges) {
   Touch("Area/a.txt");
   struct Case {

@@ -148,6 +148,15 @@ DosDirectory ViewDosDirectory(std::string_view dos_path);
 // ViewDosDirectory.
 std::shared_ptr<const DirView> KeptDosDirectory(std::string_view dos_path);
 
+// A snapshot of the directories that a run of searches goes to. While one is
+// open, a directory whose view ViewDosDirectory found current (settled, and
+// its stamp unchanged) is taken as current until the snapshot closes: the
+// directory is not asked again, so a name its view does not hold costs no
+// call to the host. A change made during the snapshot may be seen or not;
+// one made before it is always seen.
+void OpenDirectorySnapshot();
+void CloseDirectorySnapshot();
+
 struct FileFacts {
   std::int64_t size = 0;
   std::time_t modified = 0;
