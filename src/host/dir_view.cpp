@@ -113,17 +113,33 @@ bool ReadView(const std::string& host_dir, DirView& view) {
     view.entries.push_back(std::move(entry));
   }
   ::closedir(d);
-  // Sorted through their numbers, which move cheaper than the entries.
+  // Sorted through their numbers, which move cheaper than the entries, each
+  // with the first eight bytes of its name as a number that orders as they
+  // do (no name holds a NUL, so the zeros behind a short name order it
+  // first): most comparisons end there.
+  struct Keyed {
+    std::uint64_t key;
+    std::uint32_t index;
+  };
   std::vector<DirEntry>& read = view.entries;
-  std::vector<std::uint32_t> order(read.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&read](std::uint32_t a, std::uint32_t b) {
-    const int c = read[a].name.compare(read[b].name);
-    return c != 0 ? c < 0 : read[a].host_name < read[b].host_name;
+  std::vector<Keyed> order(read.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) {
+    std::uint64_t key = 0;
+    const std::string& name = read[i].name;
+    for (std::size_t b = 0; b < 8; ++b) {
+      key = key << 8 | (b < name.size() ? static_cast<unsigned char>(name[b]) : 0u);
+    }
+    order[i] = {key, i};
+  }
+  std::sort(order.begin(), order.end(), [&read](const Keyed& a, const Keyed& b) {
+    if (a.key != b.key) return a.key < b.key;
+    const int c = read[a.index].name.compare(read[b.index].name);
+    return c != 0 ? c < 0 : read[a.index].host_name < read[b.index].host_name;
   });
   std::vector<DirEntry> sorted;
   sorted.reserve(order.size());
-  for (std::uint32_t i : order) {
+  for (const Keyed& k : order) {
+    const std::uint32_t i = k.index;
     // Of names that fold alike, the first in byte order of the host name.
     if (!sorted.empty() && sorted.back().name == read[i].name) continue;
     sorted.push_back(std::move(read[i]));

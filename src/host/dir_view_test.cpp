@@ -55,7 +55,7 @@ TEST_F(DirViewTest, TheViewHoldsOrdinaryFilesUnderCapitalNamesInByteOrder) {
                            "Area/\x7f"
                            "del.txt",
                            "Area/\xe9t\xe9.doc", "Area/long.name.tar.gz", "Area/back\\slash.zip",
-                           "Area/co:lon.zip"}) {
+                           "Area/co:lon.zip", "Area/b", "Area/longname.zip", "Area/longname.arj"}) {
     Touch(name);
   }
   fs::create_directory("Area/dir.zip");
@@ -68,12 +68,15 @@ TEST_F(DirViewTest, TheViewHoldsOrdinaryFilesUnderCapitalNamesInByteOrder) {
   ASSERT_TRUE(view);
   EXPECT_EQ(view->host_dir, "Area/");
   // Of README.TXT, ReadMe.txt and readme.txt only the first in byte order.
-  EXPECT_EQ(NamesOf(*view), (Names{"B-C.ZIP", "B.ZIP", "LINK.ZIP", "LONG.NAME.TAR.GZ", "README.TXT",
+  // Names alike in their first eight bytes, and a name that begins another.
+  EXPECT_EQ(NamesOf(*view), (Names{"B", "B-C.ZIP", "B.ZIP", "LINK.ZIP", "LONG.NAME.TAR.GZ",
+                                   "LONGNAME.ARJ", "LONGNAME.ZIP", "README.TXT",
                                    "\x7f"
                                    "DEL.TXT",
                                    "\xe9T\xe9.DOC"}));
   EXPECT_EQ(NamesOf(*view, true),
-            (Names{"b-c.zip", "b.zip", "link.zip", "long.name.tar.gz", "README.TXT",
+            (Names{"b", "b-c.zip", "b.zip", "link.zip", "long.name.tar.gz", "longname.arj",
+                   "longname.zip", "README.TXT",
                    "\x7f"
                    "del.txt",
                    "\xe9t\xe9.doc"}));

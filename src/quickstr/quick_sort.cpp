@@ -62,6 +62,11 @@ void QuickSort(long lo, long hi, List& list) {
   if (lo < 0 || hi >= static_cast<long>(list.size())) {
     textio::Fail(textio::err::kSubscriptOutOfRange);
   }
+  // A range already in order, as a catalogue that an earlier run sorted is,
+  // is left as it stands after one pass over it.
+  long k = lo;
+  while (k < hi && textio::Compare(At(list, k), At(list, k + 1)) <= 0) ++k;
+  if (k == hi) return;
   const auto length = static_cast<unsigned long>(hi - lo + 1);
   Sort(lo, hi, list, 2 * static_cast<int>(std::bit_width(length)) + 8);
 }
