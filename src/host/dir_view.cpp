@@ -328,6 +328,28 @@ DosDirectory ViewDosDirectory(std::string_view dos_path) {
   return result;
 }
 
+ResolvedPath ResolveKeptDirectory(std::string_view dos_path, bool afresh) {
+  auto& resolutions = KeptResolutions();
+  const std::string key(dos_path);
+  auto it = resolutions.find(key);
+  ResolvedPath result;
+  if (!afresh && it != resolutions.end() && StillValid(it->second)) {
+    result.host_path = it->second.host_dir;
+    result.exists = true;
+    return result;
+  }
+  result = ResolveDirectory(dos_path);
+  if (result.error != 0) {
+    resolutions.erase(key);
+    return result;
+  }
+  KeptResolution& kept = resolutions[key];
+  if (kept.host_dir != result.host_path) kept.confirmedIn = 0;
+  kept.host_dir = result.host_path;
+  kept.watched = WatchedDirectories(dos_path, result.host_path);
+  return result;
+}
+
 std::shared_ptr<const DirView> KeptDosDirectory(std::string_view dos_path) {
   const auto& resolutions = KeptResolutions();
   auto it = resolutions.find(std::string(dos_path));

@@ -219,6 +219,16 @@ DosError OpenReplaced(const std::string& host_path, FileHandle& handle) {
   return 0;
 }
 
+std::string LinkTarget(const std::string& host_path) {
+  struct stat st;
+  if (::lstat(host_path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return host_path;
+  char* real = ::realpath(host_path.c_str(), nullptr);
+  if (real == nullptr) return host_path;
+  std::string target = real;
+  std::free(real);
+  return target;
+}
+
 // The new text was synced before (SyncFile), so after a crash the name holds
 // either the old file or the whole new one; the directory is not synced as
 // well, which would only make the new one certain at the cost of a disk

@@ -56,6 +56,12 @@ ResolvedPath ResolvePath(std::string_view dos_name);
 // a separator). error is 76 when it is missing or not a directory.
 ResolvedPath ResolveDirectory(std::string_view dos_path);
 
+// ResolveDirectory, kept per path text as ViewDosDirectory keeps it: the path
+// is walked again only when a directory in which a name was found by folding
+// its case has changed, or when `afresh` asks for it (a caller that did not
+// find what it looked for there: the directory may have gone).
+ResolvedPath ResolveKeptDirectory(std::string_view dos_path, bool afresh = false);
+
 // -------------------------------------------------------------------- files
 
 // A host file descriptor, with the DOS conventions of failure.
@@ -76,6 +82,9 @@ DosError OpenTemporaryBeside(const std::string& host_path, FileHandle& handle,
 // is no regular file). `handle` stays closed when the file is gone or may be
 // replaced but not read: there is nothing to compare then.
 DosError OpenReplaced(const std::string& host_path, FileHandle& handle);
+// The file a path names: the path itself, or, when it is a symbolic link,
+// the real path of the file it leads to.
+std::string LinkTarget(const std::string& host_path);
 // Renames temp_path over host_path (atomically replacing it).
 DosError ReplaceWith(const std::string& temp_path, const std::string& host_path);
 void RemoveFile(const std::string& host_path);

@@ -136,16 +136,38 @@ ResolvedPath ResolvePath(std::string_view dos_name) {
   ResolvedPath result;
   Split split = SplitPath(dos_name);
   std::string dir;
-  if (!WalkDos(dos_name, split, dir, result)) return result;
   if (split.last.empty() || split.last == "." || split.last == "..") {
     // A name that ends with a separator, "." or "..": the directory itself.
+    if (!WalkDos(dos_name, split, dir, result)) return result;
     result.host_path = dir + split.last;
     if (result.host_path.empty()) result.host_path.push_back('.');
     bool is_directory = false;
     result.exists = Exists(result.host_path, is_directory);
     return result;
   }
-  std::string found = FindComponent(dir, split.last);
+  std::size_t dir_end = dos_name.size();
+  while (dir_end > 0 && !IsSeparator(dos_name[dir_end - 1])) --dir_end;
+  std::string found;
+  if (dir_end > 0) {
+    // A file in a directory: the directory's walk is made once and kept, as
+    // for the searches in it, and made again when the file is not found in
+    // the directory it gave (the directory may have gone since).
+    const std::string_view dos_dir = dos_name.substr(0, dir_end);
+    ResolvedPath directory = ResolveKeptDirectory(dos_dir);
+    if (directory.error == 0) found = FindComponent(directory.host_path, split.last);
+    if (directory.error == 0 && found.empty()) {
+      directory = ResolveKeptDirectory(dos_dir, true);
+      if (directory.error == 0) found = FindComponent(directory.host_path, split.last);
+    }
+    if (directory.error != 0) {
+      result.error = directory.error;
+      return result;
+    }
+    dir = std::move(directory.host_path);
+  } else {
+    if (!WalkDos(dos_name, split, dir, result)) return result;
+    found = FindComponent(dir, split.last);
+  }
   result.exists = !found.empty();
   result.host_path = dir + (result.exists ? found : split.last);
   return result;

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +58,19 @@ TEST_F(PathsTest, ComponentsResolveWithoutRegardToCase) {
     EXPECT_EQ(r.host_path, c.host) << c.dos;
     EXPECT_EQ(r.exists, c.exists) << c.dos;
   }
+}
+
+// The walk of a file's directories is kept; a file not found in the
+// directory it gave is looked for again along a new walk.
+TEST_F(PathsTest, AKeptWalkIsMadeAgainWhenTheFileIsNotThere) {
+  const timespec long_ago[2] = {{649252801, 0}, {649252801, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, ".", long_ago, 0), 0);  // settled: the walk is kept
+  EXPECT_EQ(ResolvePath("files\\gen\\readme.txt").host_path, "Files/gen/readme.txt");
+  ASSERT_EQ(::rename("Files/gen", "Files/GEN"), 0);
+  ResolvedPath again = ResolvePath("files\\gen\\readme.txt");
+  EXPECT_EQ(again.host_path, "Files/GEN/readme.txt");
+  EXPECT_TRUE(again.exists);
+  ASSERT_EQ(::rename("Files/GEN", "Files/gen"), 0);
 }
 
 TEST_F(PathsTest, MissingDirectoriesAndDrivesArePathNotFound) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "host/host.h"
 #include "textio/channel_buffer.h"
@@ -114,10 +115,16 @@ std::string FullName(const std::string& host_path) {
   auto slash = host_path.find_last_of('/');
   std::string dir = slash == std::string::npos ? "." : host_path.substr(0, slash + 1);
   std::string last = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+  // The real place of a directory is asked for once per run: every area's
+  // catalogue is opened two or three times.
+  static std::unordered_map<std::string, std::string> real_places;
   std::string full;
-  if (char* real = ::realpath(dir.c_str(), nullptr)) {
+  if (auto kept = real_places.find(dir); kept != real_places.end()) {
+    full = kept->second;
+  } else if (char* real = ::realpath(dir.c_str(), nullptr)) {
     full = real;
     std::free(real);
+    real_places.emplace(dir, full);
   } else if (!dir.empty() && dir[0] == '/') {
     full = dir;
   } else {
@@ -496,12 +503,7 @@ void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, 
     case OpenMode::Output:
       if (ch->safety == Safety::WholeOrNothing) {
         // The file renamed over is the real one, when the name is a link.
-        if (path.exists) {
-          if (char* real = ::realpath(ch->hostPath.c_str(), nullptr)) {
-            ch->hostPath = real;
-            std::free(real);
-          }
-        }
+        if (path.exists) ch->hostPath = host::LinkTarget(ch->hostPath);
         // An existing file is compared with the new text first; the
         // temporary file is made only when they part.
         if (path.exists) error = host::OpenReplaced(ch->hostPath, ch->present);

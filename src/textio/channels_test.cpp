@@ -467,6 +467,17 @@ TEST_F(ChannelsTest, WholeOrNothingReplacesTheFileAsStored) {
   CloseChannel(1);
   EXPECT_EQ(Names(), (std::vector<std::string>{"Files.Bbs", "new.bbs"}));
   EXPECT_EQ(Get("new.bbs"), "x");
+
+  // A name that is a symbolic link: the file it leads to is replaced, the
+  // link stays.
+  std::filesystem::create_directory("real");
+  Put("real/files.bbs", "old\r\n");
+  std::filesystem::create_symlink("real/files.bbs", "link.bbs");
+  OpenText("LINK.BBS", OpenMode::Output, 1, Safety::WholeOrNothing);
+  Write(1, "via link\r\n");
+  CloseChannel(1);
+  EXPECT_TRUE(std::filesystem::is_symlink("link.bbs"));
+  EXPECT_EQ(Get("real/files.bbs"), "via link\r\n");
 }
 
 // A replacing text is compared with the file as it is written: a text equal
