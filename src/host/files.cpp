@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,17 @@ std::string DirectoryOf(const std::string& path) {
 constexpr std::size_t kHostBlock = 64 * 1024;
 
 struct BlockCache {
-  std::vector<char> bytes;  // reading: the block read ahead; writing: pending bytes
-  std::size_t next = 0;     // reading: the first byte not yet delivered
+  // kHostBlock bytes, made at the first use and never cleared: reading, the
+  // block read ahead; writing, the pending bytes.
+  std::unique_ptr<char[]> block;
+  std::size_t size = 0;  // the bytes of `block` in use
+  std::size_t next = 0;  // reading: the first byte not yet delivered
   bool reading = false;
+
+  char* Block() {
+    if (!block) block.reset(new char[kHostBlock]);
+    return block.get();
+  }
 };
 
 BlockCache& CacheOf(int fd) {
@@ -78,15 +87,15 @@ DosError Settle(int fd) {
   BlockCache& c = CacheOf(fd);
   DosError error = 0;
   if (c.reading) {
-    const std::size_t unread = c.bytes.size() - c.next;
+    const std::size_t unread = c.size - c.next;
     if (unread > 0 && ::lseek(fd, -static_cast<off_t>(unread), SEEK_CUR) < 0) {
       error = LastError(Operation::Other);
     }
     c.reading = false;
-  } else if (!c.bytes.empty()) {
-    error = WriteOut(fd, c.bytes.data(), c.bytes.size());
+  } else if (c.size > 0) {
+    error = WriteOut(fd, c.block.get(), c.size);
   }
-  c.bytes.clear();
+  c.size = 0;
   c.next = 0;
   return error;
 }
@@ -247,38 +256,36 @@ DosError ReadFile(FileHandle handle, char* buffer, std::size_t size, std::size_t
     if (DosError error = Settle(handle.fd); error != 0) return error;
     c.reading = true;
   }
-  if (c.next == c.bytes.size()) {
-    c.bytes.resize(kHostBlock);
+  if (c.next == c.size) {
+    c.size = 0;
     c.next = 0;
     ssize_t n;
     do {
-      n = ::read(handle.fd, c.bytes.data(), kHostBlock);
+      n = ::read(handle.fd, c.Block(), kHostBlock);
     } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-      c.bytes.clear();
-      return LastError(Operation::Read);
-    }
-    c.bytes.resize(static_cast<std::size_t>(n));
+    if (n < 0) return LastError(Operation::Read);
+    c.size = static_cast<std::size_t>(n);
   }
-  got = std::min(size, c.bytes.size() - c.next);
-  if (got > 0) std::memcpy(buffer, c.bytes.data() + c.next, got);
+  got = std::min(size, c.size - c.next);
+  if (got > 0) std::memcpy(buffer, c.block.get() + c.next, got);
   c.next += got;
   return 0;
 }
 
 DosError WriteFile(FileHandle handle, const char* buffer, std::size_t size) {
   BlockCache& c = CacheOf(handle.fd);
-  if (c.reading || c.bytes.size() + size > kHostBlock) {
+  if (c.reading || c.size + size > kHostBlock) {
     if (DosError error = Settle(handle.fd); error != 0) return error;
   }
   if (size >= kHostBlock) return WriteOut(handle.fd, buffer, size);
-  c.bytes.insert(c.bytes.end(), buffer, buffer + size);
+  if (size > 0) std::memcpy(c.Block() + c.size, buffer, size);
+  c.size += size;
   return 0;
 }
 
 void DiscardWrites(FileHandle handle) {
   BlockCache& c = CacheOf(handle.fd);
-  if (!c.reading) c.bytes.clear();
+  if (!c.reading) c.size = 0;
 }
 
 DosError SeekTo(FileHandle handle, std::int64_t position) {
