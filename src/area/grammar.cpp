@@ -29,8 +29,8 @@ bool IsNonFileEntry(std::string_view entry, std::string_view ext_desc_prefix) {
 void CutFileLine(std::string_view line, Text& name, std::string_view& description) {
   // Only the blank separates; a CR can stand in an entry only where a
   // continuation line was joined, and the name never runs into that line.
-  std::size_t end = line.find_first_of(" \r");
-  if (end == std::string_view::npos) end = line.size();
+  std::size_t end = 0;
+  while (end < line.size() && line[end] != ' ' && line[end] != '\r') ++end;
   name = textio::Capitals(line.substr(0, end));
   const std::size_t start = line.find_first_not_of(' ', end);
   description = start == std::string_view::npos ? std::string_view() : line.substr(start);

@@ -393,7 +393,32 @@ void ConsumeLfAfterCr(Channel& ch, const CallSite& site) {
 
 // The bytes that line reading cannot simply collect: line ends, the NUL it
 // drops and the Ctrl-Z that ends the text.
-bool IsSpecialInLine(unsigned char c) { return c == kCr || c == kLf || c == kNul || c == kCtrlZ; }
+constexpr std::array<bool, 256> kSpecialInLine = [] {
+  std::array<bool, 256> special{};
+  for (unsigned char c : {kCr, kLf, kNul, kCtrlZ}) special[c] = true;
+  return special;
+}();
+bool IsSpecialInLine(unsigned char c) { return kSpecialInLine[c]; }
+
+// The position of the first byte at or after `from` (before `end`) that
+// line reading cannot simply collect, or `end`. Eight bytes are tested at a
+// time for one below 20h, as every such byte is: in text that is rare (a tab).
+std::size_t OrdinaryRunEnd(const char* bytes, std::size_t from, std::size_t end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kTops = 0x8080808080808080ull;
+  while (from + 8 <= end) {
+    std::uint64_t x;
+    std::memcpy(&x, bytes + from, 8);
+    if (((x - 0x20 * kOnes) & ~x & kTops) != 0) {
+      for (std::size_t i = from; i < from + 8; ++i) {
+        if (IsSpecialInLine(static_cast<unsigned char>(bytes[i]))) return i;
+      }
+    }
+    from += 8;
+  }
+  while (from < end && !IsSpecialInLine(static_cast<unsigned char>(bytes[from]))) ++from;
+  return from;
+}
 
 void Collect(Text& text, int c, const CallSite& site) {
   if (text.size() == kMaxText) Fail(err::kIllegalFunctionCall, site);
@@ -608,8 +633,7 @@ Text ReadLine(int channel, CallSite site) {
     }
     if (c != kNul) Collect(line, c, site);
     // The ordinary characters that follow in the buffer are taken as one run.
-    std::size_t run = ch.position;
-    while (run < ch.count && !IsSpecialInLine(static_cast<unsigned char>(ch.buffer[run]))) ++run;
+    const std::size_t run = OrdinaryRunEnd(ch.buffer, ch.position, ch.count);
     if (run > ch.position) {
       if (line.size() + (run - ch.position) > kMaxText) Fail(err::kIllegalFunctionCall, site);
       line.append(ch.buffer + ch.position, run - ch.position);

@@ -179,6 +179,34 @@ TEST_F(ChannelsTest, LineEndsAcrossTheBufferEdge) {
   }
 }
 
+// Line reading takes ordinary bytes eight at a time: each byte it must stop
+// at (CR, LF, NUL, Ctrl-Z) is found at every place of a group of eight,
+// behind control and high bytes that it must not stop at.
+TEST_F(ChannelsTest, LineReadingStopsAtEachSpecialByteWherever) {
+  const std::string filler = "a\t\x1F\xFF b\x7F\x80\x01";
+  for (std::size_t offset = 0; offset < 20; ++offset) {
+    std::string before;
+    for (std::size_t i = 0; i < offset; ++i) before += filler[i % filler.size()];
+    const struct {
+      char special;
+      std::vector<std::string> want;
+    } cases[] = {
+        {'\r', {before, "tail", "<end>"}},
+        {'\n', {before, "tail", "<end>"}},
+        {'\0', {before + "tail", "<end>"}},
+        // A Ctrl-Z first leaves no text at all.
+        {'\x1A', before.empty() ? std::vector<std::string>{"<end>"}
+                                 : std::vector<std::string>{before, "<end>"}},
+    };
+    for (const auto& c : cases) {
+      const std::string bytes = before + c.special + "tail\r\n";
+      EXPECT_EQ(ReadFile(bytes, std::string(c.want.size(), 'L').replace(c.want.size() - 1, 1, "E")),
+                c.want)
+          << offset << " " << static_cast<int>(c.special);
+    }
+  }
+}
+
 TEST_F(ChannelsTest, CtrlZOnTheBufferEdge) {
   for (std::size_t n : {kBufferSize - 1, kBufferSize, kBufferSize + 1}) {
     std::string text(n, 'a');
