@@ -14,7 +14,7 @@
 #include "area/area.h"
 #include "area/test_board.h"
 #include "doskit/doskit.h"
-#include "run/run.h"
+#include "board/board.h"
 #include "textio/textio.h"
 
 namespace area {
@@ -98,7 +98,7 @@ TEST(Corpus, CataloguesComeBackWholeAndListed) {
       SCOPED_TRACE(catalogue.filename().string() + " " + switches);
       TestBoard b;
       b.Put("FILES.BBS", bytes);
-      run::State().settings.extDescPrefix = prefix;
+      board::State().settings.extDescPrefix = prefix;
 
       // Files for every second file entry; the catalogue is a file too.
       std::set<std::string> created;
@@ -139,7 +139,7 @@ TEST(Corpus, CataloguesComeBackWholeAndListed) {
           doskit::FindFirst(status, b.AreaPath() + name, 0);
           present = status == 0;
           std::int64_t found = 0;
-          if (present) doskit::DtaSize(run::State().DtaBuffer, found);
+          if (present) doskit::DtaSize(board::State().DtaBuffer, found);
           size = static_cast<std::uintmax_t>(found);
         }
         if (present) {

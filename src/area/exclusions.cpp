@@ -6,7 +6,7 @@
 #include "area/area.h"
 #include "doskit/doskit.h"
 #include "quickstr/quickstr.h"
-#include "run/run.h"
+#include "board/board.h"
 #include "search/search.h"
 #include "textio/textio.h"
 
@@ -16,7 +16,7 @@ namespace {
 // Appends to `list` the name of every ordinary file that matches the
 // specification, in the order the search reports them.
 void CollectNames(std::string_view specification, std::vector<Text>& list) {
-  doskit::DtaBuffer& dta = run::State().DtaBuffer;
+  doskit::DtaBuffer& dta = board::State().DtaBuffer;
   int status = 0;
   doskit::FindFirst(status, specification, 0);
   while (status == 0) {
@@ -28,15 +28,15 @@ void CollectNames(std::string_view specification, std::vector<Text>& list) {
 }
 
 // True when the line that "/U" appends for the name is read as a file line.
-bool ReadsBackAsFileLine(const Text& name, const run::Settings& settings) {
+bool ReadsBackAsFileLine(const Text& name, const board::Settings& settings) {
   const Text line = name + ' ' + settings.updateText;
   return ClassifyLine(line, settings.extDescPrefix) == LineKind::File;
 }
 
 }  // namespace
 
-void BuildExcludeList(const run::Area& a) {
-  const run::NofilePatterns& nofile = run::State().nofilePatterns;
+void BuildExcludeList(const board::Area& a) {
+  const board::NofilePatterns& nofile = board::State().nofilePatterns;
   std::vector<Text>& excluded = Tables().ExcludeList;
   excluded.resize(1);
   for (long i = 1; i <= nofile.count; ++i) {
@@ -45,8 +45,8 @@ void BuildExcludeList(const run::Area& a) {
   quickstr::QuickSort(1, static_cast<long>(excluded.size()) - 1, excluded);
 }
 
-void UpdateCatalogue(const run::Area& a) {
-  const run::Settings& settings = run::State().settings;
+void UpdateCatalogue(const board::Area& a) {
+  const board::Settings& settings = board::State().settings;
   WorkingTables& t = Tables();
 
   // The directory's files, sorted, each new until the catalogue names it.
