@@ -4,28 +4,14 @@
 #include <string_view>
 
 #include "area/area.h"
+#include "board/board.h"
 #include "doskit/doskit.h"
 #include "quickstr/quickstr.h"
-#include "board/board.h"
 #include "search/search.h"
 #include "textio/textio.h"
 
 namespace area {
 namespace {
-
-// Appends to `list` the name of every ordinary file that matches the
-// specification, in the order the search reports them.
-void CollectNames(std::string_view specification, std::vector<Text>& list) {
-  doskit::DtaBuffer& dta = board::State().DtaBuffer;
-  int status = 0;
-  doskit::FindFirst(status, specification, 0);
-  while (status == 0) {
-    Text name;
-    doskit::DtaName(dta, name);
-    list.push_back(std::move(name));
-    doskit::FindNext(status);
-  }
-}
 
 // True when the line that "/U" appends for the name is read as a file line.
 bool ReadsBackAsFileLine(const Text& name, const board::Settings& settings) {
@@ -40,7 +26,7 @@ void BuildExcludeList(const board::Area& a) {
   std::vector<Text>& excluded = Tables().ExcludeList;
   excluded.resize(1);
   for (long i = 1; i <= nofile.count; ++i) {
-    CollectNames(textio::Join(a.path, nofile.patterns[static_cast<std::size_t>(i)]), excluded);
+    doskit::FindNames(textio::Join(a.path, nofile.patterns[static_cast<std::size_t>(i)]), excluded);
   }
   quickstr::QuickSort(1, static_cast<long>(excluded.size()) - 1, excluded);
 }
@@ -51,7 +37,7 @@ void UpdateCatalogue(const board::Area& a) {
 
   // The directory's files, sorted, each new until the catalogue names it.
   t.EntryList.resize(1);
-  CollectNames(textio::Join(a.path, "*.*"), t.EntryList);
+  doskit::FindNames(textio::Join(a.path, "*.*"), t.EntryList);
   const long count = static_cast<long>(t.EntryList.size()) - 1;
   t.KeepFlags.assign(t.EntryList.size(), kDrop);
   quickstr::QuickSort(1, count, t.EntryList);

@@ -4,11 +4,12 @@
 // to drop for the write-back.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "area/area.h"
-#include "doskit/doskit.h"
 #include "board/board.h"
+#include "doskit/doskit.h"
 #include "search/search.h"
 #include "textio/textio.h"
 
@@ -39,14 +40,6 @@ bool NameStaysInArea(std::string_view name) {
   return true;
 }
 
-// The figures of the file that the last successful search found.
-struct FoundFile {
-  std::int64_t size = 0;
-  int year = 0;
-  int month = 0;
-  int day = 0;
-};
-
 // The listing lines of one entry, written into every enabled listing.
 class EntryLines {
  public:
@@ -67,7 +60,7 @@ class EntryLines {
         });
   }
 
-  void Present(std::string_view name, const FoundFile& f, std::string_view description) const {
+  void Present(std::string_view name, const doskit::FoundFile& f, std::string_view description) const {
     const Text month = MonthName(f.month);
     const Value day = std::int64_t{f.day};
     const Value year = std::int64_t{f.year % 100};
@@ -114,7 +107,6 @@ void ScanEntries(const board::Area& a) {
   Text name;
   std::string_view description;
   Text specification;
-  FoundFile found;
   for (std::size_t i = 1; i < t.EntryList.size(); ++i) {
     const Text& entry = t.EntryList[i];
     if (IsNonFileEntry(entry, st.settings.extDescPrefix)) {
@@ -127,24 +119,22 @@ void ScanEntries(const board::Area& a) {
       continue;
     }
 
-    int status = -1;
+    std::optional<doskit::FoundFile> found;
     if (NameStaysInArea(name)) {
       specification.assign(a.path);
       textio::AppendTo(specification, name);
-      doskit::FindFirst(status, specification, 0);
+      found = doskit::FindFile(specification);
     }
-    if (status != 0) {
+    if (!found) {
       if (drop_missing) t.KeepFlags[i] = kDrop;
       if (list_missing) listings.Missing(name, description);
       continue;
     }
 
-    doskit::DtaSize(st.DtaBuffer, found.size);
-    doskit::DtaDate(st.DtaBuffer, found.year, found.month, found.day);
     st.AreaFiles += 1;
     // The bytes count also with NOSIZE on, so the byte totals stay true.
-    st.AreaBytes += found.size;
-    listings.Present(name, found, description);
+    st.AreaBytes += found->size;
+    listings.Present(name, *found, description);
   }
 }
 

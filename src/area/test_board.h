@@ -13,8 +13,8 @@
 #include <string>
 
 #include "area/area.h"
-#include "doskit/doskit.h"
 #include "board/board.h"
+#include "doskit/doskit.h"
 #include "textio/textio.h"
 
 namespace area::testing {
@@ -51,7 +51,6 @@ class TestBoard {
     board::ResetState();
     Tables() = WorkingTables{};
     board::RunState& st = board::State();
-    doskit::SetDta(st.DtaBuffer);
     UseMarkerColours(st.listings.colours);
     st.settings.missingText = "MISSING ";
     st.settings.updateText = "new";

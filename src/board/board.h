@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "doskit/doskit.h"
 #include "textio/textio.h"
 
 namespace board {
@@ -114,7 +113,6 @@ class Listings {
 
 struct RunState {
   float StartTime = 0;
-  doskit::DtaBuffer DtaBuffer{};
   Text ConfigFileName;
   Settings settings;
   AreaList areaList;

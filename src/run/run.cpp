@@ -6,7 +6,6 @@
 
 #include "area/area.h"
 #include "board/board.h"
-#include "doskit/doskit.h"
 
 namespace run {
 
@@ -58,8 +57,6 @@ int Main(int argc, char** argv) {
   board::ResetState();
   RunState& s = board::State();
   s.StartTime = textio::ClockSeconds();
-  s.DtaBuffer.fill(' ');
-  doskit::SetDta(s.DtaBuffer);
   textio::ClearScreen();
   ConsoleLine(BannerText);
   ConsoleLine("");
