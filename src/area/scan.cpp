@@ -60,7 +60,8 @@ class EntryLines {
         });
   }
 
-  void Present(std::string_view name, const doskit::FoundFile& f, std::string_view description) const {
+  void Present(std::string_view name, const doskit::FoundFile& f,
+               std::string_view description) const {
     const Text month = MonthName(f.month);
     const Value day = std::int64_t{f.day};
     const Value year = std::int64_t{f.year % 100};

@@ -2,6 +2,7 @@
 // into the listings with their macro codes replaced.
 
 #include "board/board.h"
+#include "host/host.h"
 
 namespace board {
 namespace {
@@ -18,8 +19,7 @@ const Area* CurrentAreaRecord() {
 void WriteMacro(int channel, char code) {
   const RunState& s = State();
   const Area* area = CurrentAreaRecord();
-  char upper = (code >= 'a' && code <= 'z') ? static_cast<char>(code - 'a' + 'A') : code;
-  switch (upper) {
+  switch (host::FoldCase(code)) {
     case 'A':
       textio::WriteText(channel, textio::DateText());
       break;

@@ -4,7 +4,6 @@
 #include "doskit/dir_search.h"
 
 #include <algorithm>
-#include <ctime>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -126,14 +125,12 @@ void FindNames(std::string_view specification, std::vector<textio::Text>& names)
 dta::DateTimeWords dta::WordsOfTime(std::time_t modified) {
   constexpr DateTimeWords kEarliest = {EncodeDate(1980, 1, 1), EncodeTime(0, 0, 0)};
   constexpr DateTimeWords kLatest = {EncodeDate(2107, 12, 31), EncodeTime(23, 59, 58)};
-  std::tm tm{};
-  if (::localtime_r(&modified, &tm) == nullptr) return modified < 0 ? kEarliest : kLatest;
-  const long year = static_cast<long>(tm.tm_year) + 1900;
-  if (year < 1980) return kEarliest;
-  if (year > 2107) return kLatest;
-  // A leap second counts as the last two-second step of its minute.
-  return {EncodeDate(static_cast<int>(year), tm.tm_mon + 1, tm.tm_mday),
-          EncodeTime(tm.tm_hour, tm.tm_min, std::min(tm.tm_sec, 59))};
+  host::ClockReading local;
+  if (!host::LocalTime(modified, local)) return modified < 0 ? kEarliest : kLatest;
+  if (local.year < 1980) return kEarliest;
+  if (local.year > 2107) return kLatest;
+  return {EncodeDate(local.year, local.month, local.day),
+          EncodeTime(local.hour, local.minute, local.second)};
 }
 
 }  // namespace doskit

@@ -72,8 +72,6 @@ bool Settled(const Stamp& stamp, std::int64_t taken) {
   return age > (stamp.coarse ? kCoarseWindow : kFineWindow);
 }
 
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Names a catalogue line could not hold, and the host's hidden files.
 // A name holding `\` or `:` is one that a catalogue line could hold but qelt
 // never searches for, so it stays out of the view too: "/U" would add it on
@@ -109,7 +107,7 @@ bool ReadView(const std::string& host_dir, DirView& view) {
     DirEntry entry;
     entry.host_name = name;
     entry.name.resize(name.size());
-    std::transform(name.begin(), name.end(), entry.name.begin(), Fold);
+    std::transform(name.begin(), name.end(), entry.name.begin(), FoldCase);
     view.entries.push_back(std::move(entry));
   }
   ::closedir(d);

@@ -118,6 +118,7 @@ TEST_F(FilesTest, AWriteTheDiskRefusesIsDiskFull) {
 // when both came back as DOS numbers and the console survived a closed pipe
 // too; a signal ends the process instead.
 [[noreturn]] void WriteWhereSignalsWouldStrike() {
+  IgnoreWriteSignals();  // as main does
   int ends[2];
   if (::pipe(ends) != 0) std::_Exit(2);
   ::close(ends[0]);

@@ -1,12 +1,8 @@
 // The channel table: numbered text channels on host files, read by the field
 // and line rules and written through a buffer of kBufferSize bytes.
 
-#include <unistd.h>
-
 #include <array>
-#include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -85,9 +81,7 @@ Channel& WriteChannel(int channel, const CallSite& site) {
 }
 
 std::string Folded(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : s) c = host::FoldCase(c);
   return s;
 }
 
@@ -97,17 +91,9 @@ std::string FullName(const std::string& host_path) {
   auto slash = host_path.find_last_of('/');
   std::string dir = slash == std::string::npos ? "." : host_path.substr(0, slash + 1);
   std::string last = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
-  std::string full;
-  if (char* real = ::realpath(dir.c_str(), nullptr)) {
-    full = real;
-    std::free(real);
-  } else if (!dir.empty() && dir[0] == '/') {
-    full = dir;
-  } else {
-    char cwd[PATH_MAX];
-    full = ::getcwd(cwd, sizeof cwd) ? cwd : "";
-    full += '/';
-    full += dir;
+  std::string full = host::RealPath(dir);
+  if (full.empty()) {
+    full = !dir.empty() && dir[0] == '/' ? dir : host::CurrentDirectory() + '/' + dir;
   }
   if (full.empty() || full.back() != '/') full += '/';
   return Folded(full + last);
@@ -394,10 +380,8 @@ void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, 
       if (ch->safety == Safety::WholeOrNothing) {
         // The file renamed over is the real one, when the name is a link.
         if (path.exists) {
-          if (char* real = ::realpath(ch->hostPath.c_str(), nullptr)) {
-            ch->hostPath = real;
-            std::free(real);
-          }
+          std::string real = host::RealPath(ch->hostPath);
+          if (!real.empty()) ch->hostPath = std::move(real);
         }
         error = host::OpenTemporaryBeside(ch->hostPath, ch->handle, ch->tempPath);
       } else {
