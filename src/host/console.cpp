@@ -110,12 +110,12 @@ void Put(Console& c, char ch) {
 
 }  // namespace
 
-void ConsoleAttach(int fd, bool terminal) {
+void ConsoleAttach(int fd, ConsoleDrive drive) {
   Console& c = TheConsole();
   Flush(c);
   c = Console{};
   c.fd = fd;
-  c.terminal = terminal;
+  c.terminal = drive == ConsoleDrive::Terminal;
   c.ready = true;
 }
 

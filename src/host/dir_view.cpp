@@ -170,11 +170,15 @@ std::unordered_map<std::string, KeptResolution>& KeptResolutions() {
   return resolutions;
 }
 
-std::vector<std::string_view> Components(std::string_view path, bool dos) {
+// Which characters separate the components of a path.
+enum class Separators { Slash, SlashOrBackslash };
+
+std::vector<std::string_view> Components(std::string_view path, Separators separators) {
+  const bool backslash = separators == Separators::SlashOrBackslash;
   std::vector<std::string_view> parts;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/' || (dos && path[i] == '\\')) {
+    if (i == path.size() || path[i] == '/' || (backslash && path[i] == '\\')) {
       if (i > start) parts.push_back(path.substr(start, i - start));
       start = i + 1;
     }
@@ -184,8 +188,8 @@ std::vector<std::string_view> Components(std::string_view path, bool dos) {
 
 // The directories of a resolution whose change could change it.
 std::vector<Watched> WatchedDirectories(std::string_view dos_path, const std::string& host_dir) {
-  const std::vector<std::string_view> dos = Components(dos_path, true);
-  const std::vector<std::string_view> found = Components(host_dir, false);
+  const std::vector<std::string_view> dos = Components(dos_path, Separators::SlashOrBackslash);
+  const std::vector<std::string_view> found = Components(host_dir, Separators::Slash);
   const bool each = dos.size() != found.size();  // not expected: then watch every step
   std::vector<Watched> watched;
   std::string parent = !host_dir.empty() && host_dir.front() == '/' ? "/" : "";

@@ -122,7 +122,7 @@ TEST_F(FilesTest, AWriteTheDiskRefusesIsDiskFull) {
   int ends[2];
   if (::pipe(ends) != 0) std::_Exit(2);
   ::close(ends[0]);
-  ConsoleAttach(ends[1], false);
+  ConsoleAttach(ends[1], ConsoleDrive::RowModel);
   ConsoleWrite("lost");
   ConsoleLineEnd();
   FileHandle pipe{ends[1]};

@@ -212,11 +212,13 @@ void ConsoleBell();
 void ConsoleFinish();
 bool ConsoleIsInteractive();  // standard input and output both terminals
 void ConsoleWaitForKey();     // pending keys discarded, one key read without echo
-// Points the console at another descriptor, driven as a terminal or by the row
-// model, and starts it afresh in column 1 of an empty row. Tests capture the
-// console's bytes this way; until it is called the console is standard output,
-// a terminal when isatty says so.
-void ConsoleAttach(int fd, bool terminal);
+// How the console drives its descriptor.
+enum class ConsoleDrive { Terminal, RowModel };
+// Points the console at another descriptor, driven as `drive` says, and
+// starts it afresh in column 1 of an empty row. Tests capture the console's
+// bytes this way; until it is called the console is standard output, a
+// terminal when isatty says so.
+void ConsoleAttach(int fd, ConsoleDrive drive);
 
 // -------------------------------------------------------------------- clock
 
