@@ -5,8 +5,9 @@
 //
 // The working tables (EntryList, KeepFlags, ExcludeList) belong to the run and
 // are reused by every area; each step refills the table it owns. They have no
-// fixed capacity: element 0 exists and is never filled, the live elements are
-// 1 to size() - 1.
+// fixed capacity: the live elements are 1 to size() - 1. Element 0 holds no
+// entry; the "/U" update marks KeepFlags(0) for a name the search does not
+// find (BinSearch gives 0), so it serves as the sink of a miss.
 
 #include <cstdint>
 #include <string_view>

@@ -27,7 +27,7 @@ void ShowProgress(int column, std::string_view word) {
 }  // namespace
 
 WorkingTables& Tables() {
-  static WorkingTables tables;
+  static WorkingTables tables;  // State: refilled by every area
   return tables;
 }
 

@@ -45,6 +45,8 @@ void UpdateCatalogue(const board::Area& a) {
   const Text catalogue = CatalogueName(a);
   const int in = textio::FreeChannel();
   textio::OpenText(catalogue, textio::OpenMode::Input, in);
+  // A name that is not among the directory's files is marked in element 0,
+  // which holds no entry: BinSearch gives 0 for a miss.
   Text name;
   std::string_view description;
   while (!textio::AtEnd(in)) {

@@ -5,7 +5,7 @@
 //
 // All of it lives in one RunState, created at start and reached through
 // State(). Lists have no fixed capacity; their live elements are numbered
-// from 1 (element 0 exists and is never filled).
+// from 1 (element 0 exists and holds nothing).
 
 #include <cstdint>
 #include <string_view>

@@ -5,7 +5,7 @@
 namespace board {
 namespace {
 
-// The one run of the process.
+// State: the one run of the process.
 RunState the_state;
 
 }  // namespace

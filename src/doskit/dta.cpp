@@ -26,12 +26,12 @@ struct Registry {
 };
 
 Registry& Areas() {
-  static Registry registry;
+  static Registry registry;  // State: the transfer areas registered
   return registry;
 }
 
 DtaBuffer& DefaultArea() {
-  static DtaBuffer area = [] {
+  static DtaBuffer area = [] {  // State: the transfer area before any SetDta
     DtaBuffer b;
     b.fill(' ');
     return b;
@@ -46,7 +46,7 @@ DtaBuffer& CurrentArea() {
 
 // The search in progress, which FindNext continues.
 internal::DirSearch& Current() {
-  static internal::DirSearch search;
+  static internal::DirSearch search;  // State: the search in progress
   return search;
 }
 
@@ -66,7 +66,7 @@ struct LatestEntry {
 };
 
 LatestEntry& Latest() {
-  static LatestEntry latest;
+  static LatestEntry latest;  // State: the latest entry found
   return latest;
 }
 

@@ -40,7 +40,7 @@ struct Console {
 };
 
 Console& TheConsole() {
-  static Console console;
+  static Console console;  // State: the console of the process
   if (!console.ready) {
     console.terminal = ::isatty(console.fd) == 1;
     console.ready = true;

@@ -143,12 +143,12 @@ struct KeptView {
 constexpr std::size_t kKeptViews = 4;
 
 std::uint64_t NextUse() {
-  static std::uint64_t uses = 0;
+  static std::uint64_t uses = 0;  // State: the count of view uses
   return ++uses;
 }
 
 std::unordered_map<std::string, KeptView>& KeptViews() {
-  static std::unordered_map<std::string, KeptView> views;
+  static std::unordered_map<std::string, KeptView> views;  // State: the views kept
   return views;
 }
 
@@ -166,6 +166,7 @@ struct KeptResolution {
 };
 
 std::unordered_map<std::string, KeptResolution>& KeptResolutions() {
+  // State: the resolution kept for each path text.
   static std::unordered_map<std::string, KeptResolution> resolutions;
   return resolutions;
 }
@@ -294,6 +295,7 @@ bool StatFile(const DirView& view, const DirEntry& entry, FileFacts& facts) {
   // looked up by its name alone rather than by walking its whole path: the
   // searches of an area all go to one directory.
   // It is known by its identity, which must be the view's.
+  // State: the directory kept open, and its identity.
   static int open_fd = -1;
   static dev_t open_device = 0;
   static ino_t open_inode = 0;

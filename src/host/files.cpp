@@ -51,7 +51,7 @@ struct BlockCache {
 };
 
 BlockCache& CacheOf(int fd) {
-  static std::vector<BlockCache> caches;
+  static std::vector<BlockCache> caches;  // State: the disk buffers, by descriptor
   const auto index = static_cast<std::size_t>(fd);
   if (caches.size() <= index) caches.resize(index + 1);
   return caches[index];

@@ -248,7 +248,9 @@ void PutBytes(int channel, std::string_view bytes, const CallSite& site) {
   }
 }
 
-int ChannelColumn(int channel, const CallSite& site) { return WriteChannel(channel, site).out.column; }
+int ChannelColumn(int channel, const CallSite& site) {
+  return WriteChannel(channel, site).out.column;
+}
 
 }  // namespace internal
 
@@ -335,7 +337,9 @@ Text ReadLine(int channel, CallSite site) {
     if (c != kNul) Collect(line, c, site);
     // The ordinary characters that follow in the buffer are taken as one run.
     std::size_t run = ch.buf.position;
-    while (run < ch.buf.count && !IsSpecialInLine(static_cast<unsigned char>(ch.buf.bytes[run]))) ++run;
+    while (run < ch.buf.count && !IsSpecialInLine(static_cast<unsigned char>(ch.buf.bytes[run]))) {
+      ++run;
+    }
     if (run > ch.buf.position) {
       if (line.size() + (run - ch.buf.position) > kMaxText) Fail(err::kIllegalFunctionCall, site);
       line.append(ch.buf.bytes + ch.buf.position, run - ch.buf.position);

@@ -18,7 +18,9 @@ namespace {
 // The console in its row model, pointed at a temporary file.
 class ConsoleCapture {
  public:
-  ConsoleCapture() : file_(std::tmpfile()) { host::ConsoleAttach(fileno(file_), host::ConsoleDrive::RowModel); }
+  ConsoleCapture() : file_(std::tmpfile()) {
+    host::ConsoleAttach(fileno(file_), host::ConsoleDrive::RowModel);
+  }
   ~ConsoleCapture() {
     host::ConsoleAttach(STDOUT_FILENO, host::ConsoleDrive::RowModel);
     std::fclose(file_);

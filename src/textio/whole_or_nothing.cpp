@@ -25,7 +25,8 @@ host::DosError UndoAppend(Channel& ch) {
   if (error == 0 && !ch.append.overwritten.empty()) {
     error = host::SeekTo(ch.handle, ch.append.writeStart);
     if (error == 0) {
-      error = host::WriteFile(ch.handle, ch.append.overwritten.data(), ch.append.overwritten.size());
+      const std::string& old = ch.append.overwritten;
+      error = host::WriteFile(ch.handle, old.data(), old.size());
     }
   }
   if (error == 0) error = host::SyncFile(ch.handle);
@@ -82,7 +83,8 @@ host::DosError StartAppend(Channel& ch) {
   ch.append.originalSize = size;
   ch.append.writeStart = readFrom + static_cast<std::int64_t>(start);
   ch.append.overwritten.assign(tail + start, got - start);
-  ch.append.startsLine = ch.append.writeStart == 0 || tail[start - 1] == kCr || tail[start - 1] == kLf;
+  ch.append.startsLine =
+      ch.append.writeStart == 0 || tail[start - 1] == kCr || tail[start - 1] == kLf;
   // A Ctrl-Z further back ends the text there: new text written behind it
   // would never be read. It goes in front of that Ctrl-Z instead, and what
   // lay from the Ctrl-Z on follows it.
@@ -116,7 +118,9 @@ host::DosError StartAppend(Channel& ch) {
 
 host::DosError CutBehindAppend(Channel& ch) {
   if (ch.mode != OpenMode::Append || ch.out.written == 0) return 0;
-  if (ch.append.keepBehind) return host::WriteFile(ch.handle, ch.append.overwritten.data(), ch.append.overwritten.size());
+  if (ch.append.keepBehind) {
+    return host::WriteFile(ch.handle, ch.append.overwritten.data(), ch.append.overwritten.size());
+  }
   std::int64_t end = ch.append.writeStart + ch.out.written;
   return end < ch.append.originalSize ? host::Truncate(ch.handle, end) : 0;
 }
@@ -139,7 +143,9 @@ host::DosError FinishWholeOrNothing(Channel& ch, Ending ending) {
   if (ch.mode == OpenMode::Output) {
     if (ending == Ending::Discard) host::DiscardWrites(ch.handle);
     note(host::CloseFile(ch.handle));
-    if (ending == Ending::Close && error == 0) note(host::ReplaceWith(ch.replacing.tempPath, ch.hostPath));
+    if (ending == Ending::Close && error == 0) {
+      note(host::ReplaceWith(ch.replacing.tempPath, ch.hostPath));
+    }
     if (ending == Ending::Discard || error != 0) host::RemoveFile(ch.replacing.tempPath);
   } else {
     const bool undo = ending == Ending::Discard || error != 0;
