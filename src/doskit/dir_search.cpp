@@ -59,7 +59,7 @@ int DirSearch::First(std::string_view specification, Match& match) {
     if (auto kept = host::KeptDosDirectory(dir_part)) {
       const host::DirEntry* entry = LookupName(*kept, pattern);
       if (entry != nullptr && host::StatFile(*kept, *entry, facts)) {
-        match = {kept, entry, true, facts};
+        match = {std::move(kept), entry, true, facts};
         return kFound;
       }
     }
@@ -76,7 +76,7 @@ int DirSearch::First(std::string_view specification, Match& match) {
 
   const host::DirEntry* entry = LookupName(*dir.view, pattern);
   if (entry == nullptr || !host::StatFile(*dir.view, *entry, facts)) return kNoFirstMatch;
-  match = {dir.view, entry, true, facts};
+  match = {std::move(dir.view), entry, true, facts};
   return kFound;
 }
 
