@@ -4,54 +4,40 @@
 #include <string_view>
 
 #include "area/area.h"
+#include "board/board.h"
 #include "doskit/doskit.h"
 #include "quickstr/quickstr.h"
-#include "run/run.h"
 #include "search/search.h"
 #include "textio/textio.h"
 
 namespace area {
 namespace {
 
-// Appends to `list` the name of every ordinary file that matches the
-// specification, in the order the search reports them.
-void CollectNames(std::string_view specification, std::vector<Text>& list) {
-  doskit::DtaBuffer& dta = run::State().DtaBuffer;
-  int status = 0;
-  doskit::FindFirst(status, specification, 0);
-  while (status == 0) {
-    Text name;
-    doskit::DtaName(dta, name);
-    list.push_back(std::move(name));
-    doskit::FindNext(status);
-  }
-}
-
 // True when the line that "/U" appends for the name is read as a file line.
-bool ReadsBackAsFileLine(const Text& name, const run::Settings& settings) {
+bool ReadsBackAsFileLine(const Text& name, const board::Settings& settings) {
   const Text line = name + ' ' + settings.updateText;
   return ClassifyLine(line, settings.extDescPrefix) == LineKind::File;
 }
 
 }  // namespace
 
-void BuildExcludeList(const run::Area& a) {
-  const run::NofilePatterns& nofile = run::State().nofilePatterns;
+void BuildExcludeList(const board::Area& a) {
+  const board::NofilePatterns& nofile = board::State().nofilePatterns;
   std::vector<Text>& excluded = Tables().ExcludeList;
   excluded.resize(1);
   for (long i = 1; i <= nofile.count; ++i) {
-    CollectNames(textio::Join(a.path, nofile.patterns[static_cast<std::size_t>(i)]), excluded);
+    doskit::FindNames(textio::Join(a.path, nofile.patterns[static_cast<std::size_t>(i)]), excluded);
   }
   quickstr::QuickSort(1, static_cast<long>(excluded.size()) - 1, excluded);
 }
 
-bool UpdateCatalogue(const run::Area& a) {
-  const run::Settings& settings = run::State().settings;
+bool UpdateCatalogue(const board::Area& a) {
+  const board::Settings& settings = board::State().settings;
   WorkingTables& t = Tables();
 
   // The directory's files, sorted, each new until the catalogue names it.
   std::vector<Text> files(1);
-  CollectNames(textio::Join(a.path, "*.*"), files);
+  doskit::FindNames(textio::Join(a.path, "*.*"), files);
   const long count = static_cast<long>(files.size()) - 1;
   std::vector<std::int16_t> named(files.size(), kDrop);
   quickstr::QuickSort(1, count, files);
@@ -59,6 +45,8 @@ bool UpdateCatalogue(const run::Area& a) {
   // The catalogue is read here once, for the look-ups and for the reading
   // step: the name of every file line is the name of the entry it begins.
   ReadCatalogue(a);
+  // A name that is not among the directory's files is marked in element 0,
+  // which holds no file: BinSearch gives 0 for a miss.
   Text name;
   std::string_view description;
   for (std::size_t i = 1; i < t.EntryList.size(); ++i) {

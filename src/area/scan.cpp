@@ -4,11 +4,12 @@
 // to drop for the write-back.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "area/area.h"
+#include "board/board.h"
 #include "doskit/doskit.h"
-#include "run/run.h"
 #include "search/search.h"
 #include "textio/textio.h"
 
@@ -18,9 +19,9 @@ namespace {
 constexpr std::string_view kMonthNames = "???JanFebMarAprMayJunJulAugSepOctNovDec";
 
 // The fields of a listing line, as the templates "\          \ " (the name),
-// "######## " (the size) and "##_-\ \_-## " (the date) write them. A line is
-// built whole and written at once; the ANSI line puts a colour prefix in
-// front of each field.
+// "######## " (the size) and "##_-\ \_-## " (the date) write them. The
+// fields of a line are formatted once and each listing's line is written
+// whole; the ANSI line puts a colour prefix in front of each field.
 constexpr int kNameWidth = 12;
 constexpr int kSizePositions = 8;
 constexpr int kDayPositions = 2;
@@ -42,53 +43,34 @@ bool NameStaysInArea(std::string_view name) {
   return true;
 }
 
-// The figures of the file that the last successful search found.
-struct FoundFile {
-  std::int64_t size = 0;
-  int year = 0;
-  int month = 0;
-  int day = 0;
-};
-
-class Listings {
+// The listing lines of one entry, written into every enabled listing.
+class EntryLines {
  public:
-  explicit Listings(const run::RunState& st)
-      : settings_(st.settings), colours_(st.settings.colours) {
-    if (settings_.asciiEnabled) ascii_ = st.AsciiListing;
-    if (settings_.ansiEnabled) ansi_ = st.AnsiListing;
-  }
+  EntryLines(const board::Listings& listings, const board::Settings& settings)
+      : listings_(listings), colours_(listings.colours), settings_(settings) {}
 
-  void NonFile(std::string_view entry) const {
-    if (settings_.asciiEnabled) {
-      textio::WriteText(ascii_, entry);
-      textio::EndLine(ascii_);
-    }
-    if (settings_.ansiEnabled) {
-      textio::WriteText(ansi_, colours_.textColour);
-      textio::WriteText(ansi_, entry);
-      textio::EndLine(ansi_);
-    }
-  }
+  void NonFile(std::string_view entry) const { listings_.TextLine(entry, colours_.textColour); }
 
   // The name field, the missing text and the description; in the ANSI
   // listing the missing colour before the name and again before the text,
   // the description colour before the description, which is never cut.
   void Missing(std::string_view name, std::string_view description) {
     NameField(name);
-    if (settings_.asciiEnabled) {
-      line_.clear();
-      Add(name_, settings_.missingText, description, "\r\n");
-      textio::WriteText(ascii_, line_);
-    }
-    if (settings_.ansiEnabled) {
-      line_.clear();
-      Add(colours_.missingColour, name_, colours_.missingColour, settings_.missingText);
-      Add(colours_.descColour, description, "\r\n");
-      textio::WriteText(ansi_, line_);
-    }
+    listings_.Line(
+        [&](int channel) {
+          line_.clear();
+          Add(name_, settings_.missingText, description);
+          textio::WriteText(channel, line_);
+        },
+        [&](int channel) {
+          line_.clear();
+          Add(colours_.missingColour, name_, colours_.missingColour, settings_.missingText);
+          Add(colours_.descColour, description);
+          textio::WriteText(channel, line_);
+        });
   }
 
-  void Present(std::string_view name, const FoundFile& f, std::string_view description) {
+  void Present(std::string_view name, const doskit::FoundFile& f, std::string_view description) {
     NameField(name);
     size_.clear();
     if (!settings_.noSize) {
@@ -104,20 +86,20 @@ class Listings {
       textio::AppendNumberField(date_, f.year % 100, kYearPositions);
       date_ += ' ';
     }
-    if (settings_.asciiEnabled) {
-      line_.clear();
-      Add(name_, size_, date_, description);
-      Add("\r\n");
-      textio::WriteText(ascii_, line_);
-    }
-    if (settings_.ansiEnabled) {
-      line_.clear();
-      Add(colours_.nameColour, name_);
-      if (!settings_.noSize) Add(colours_.sizeColour, size_);
-      if (!settings_.noDate) Add(colours_.dateColour, date_);
-      Add(colours_.descColour, description, "\r\n");
-      textio::WriteText(ansi_, line_);
-    }
+    listings_.Line(
+        [&](int channel) {
+          line_.clear();
+          Add(name_, size_, date_, description);
+          textio::WriteText(channel, line_);
+        },
+        [&](int channel) {
+          line_.clear();
+          Add(colours_.nameColour, name_);
+          if (!settings_.noSize) Add(colours_.sizeColour, size_);
+          if (!settings_.noDate) Add(colours_.dateColour, date_);
+          Add(colours_.descColour, description);
+          textio::WriteText(channel, line_);
+        });
   }
 
  private:
@@ -131,10 +113,9 @@ class Listings {
     (line_.append(pieces), ...);
   }
 
-  const run::Settings& settings_;
-  const run::ColourSet& colours_;
-  int ascii_ = 0;
-  int ansi_ = 0;
+  const board::Listings& listings_;
+  const board::ColourSet& colours_;  // wrapped
+  const board::Settings& settings_;
   // The fields of the line at hand, and the line itself.
   Text name_;
   Text size_;
@@ -146,10 +127,10 @@ class Listings {
 
 Text MonthName(int month) { return textio::Mid(kMonthNames, 3L * month + 1, 3); }
 
-void ScanEntries(const run::Area& a) {
-  run::RunState& st = run::State();
+void ScanEntries(const board::Area& a) {
+  board::RunState& st = board::State();
   WorkingTables& t = Tables();
-  Listings listings(st);
+  EntryLines listings(st.listings, st.settings);
   const bool drop_missing = SwitchOn(a.switches, "/K");
   const bool list_missing = SwitchOn(a.switches, "/M");
   const std::vector<Text>& excluded = t.ExcludeList;
@@ -162,7 +143,6 @@ void ScanEntries(const run::Area& a) {
   Text name;
   std::string_view description;
   Text specification;
-  FoundFile found;
   for (std::size_t i = 1; i < t.EntryList.size(); ++i) {
     const Text& entry = t.EntryList[i];
     if (IsNonFileEntry(entry, st.settings.extDescPrefix)) {
@@ -175,24 +155,22 @@ void ScanEntries(const run::Area& a) {
       continue;
     }
 
-    int status = -1;
+    std::optional<doskit::FoundFile> found;
     if (NameStaysInArea(name)) {
       specification.assign(a.path);
       textio::AppendTo(specification, name);
-      doskit::FindFirst(status, specification, 0);
+      found = doskit::FindFile(specification);
     }
-    if (status != 0) {
+    if (!found) {
       if (drop_missing) t.KeepFlags[i] = kDrop;
       if (list_missing) listings.Missing(name, description);
       continue;
     }
 
-    doskit::DtaSize(st.DtaBuffer, found.size);
-    doskit::DtaDate(st.DtaBuffer, found.year, found.month, found.day);
     st.AreaFiles += 1;
     // The bytes count also with NOSIZE on, so the byte totals stay true.
-    st.AreaBytes += found.size;
-    listings.Present(name, found, description);
+    st.AreaBytes += found->size;
+    listings.Present(name, *found, description);
   }
 }
 

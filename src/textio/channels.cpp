@@ -1,19 +1,15 @@
 // The channel table: numbered text channels on host files, read by the field
 // and line rules and written through a buffer of kBufferSize bytes.
 
-#include <unistd.h>
-
 #include <array>
-#include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "host/host.h"
+#include "textio/channel.h"
 #include "textio/channel_buffer.h"
 #include "textio/channel_io.h"
 #include "textio/fatal_make.h"
@@ -26,61 +22,19 @@ constexpr int kFirstChannel = 1;
 constexpr int kLastChannel = 255;
 constexpr int kEnd = -1;  // what a read gives at the end of the text
 
+using internal::Channel;
+using internal::Ending;
+using internal::kCr;
+using internal::kCtrlZ;
+using internal::kLf;
+
 constexpr unsigned char kNul = 0;
-constexpr unsigned char kLf = 10;
-constexpr unsigned char kCr = 13;
-constexpr unsigned char kCtrlZ = 26;
 constexpr unsigned char kBlank = 32;
 constexpr unsigned char kTab = 9;
 constexpr unsigned char kQuote = '"';
 constexpr unsigned char kComma = ',';
 
-// Append finds where writing starts among the last bytes of the file.
-constexpr std::int64_t kAppendScan = 128;
-
-struct Channel {
-  OpenMode mode = OpenMode::Input;
-  Safety safety = Safety::Plain;
-  host::FileHandle handle;
-  std::string fullName;  // absolute, a to z folded: the already-open check
-  std::string hostPath;  // the file as the host names it
-  std::string tempPath;  // WholeOrNothing Output: the file written instead
-
-  // WholeOrNothing Output over an existing file: while `comparing`, the text
-  // put on the channel so far is byte for byte the start of that file, and
-  // nothing has been written. The temporary file is made only when the two
-  // part; a text that never parts from the file leaves it alone.
-  bool comparing = false;
-  host::FileHandle present;  // the file as it stands, read to compare
-  std::int64_t matched = 0;  // its bytes found equal so far
-  // Where a failure to make the temporary file is reported: the open, as
-  // when it is made at once.
-  std::optional<CallSite> openSite;
-  bool failedAtOpen = false;
-
-  // Input: bytes held and the next one. Output: bytes waiting (count).
-  char buffer[internal::kBufferSize];
-  std::size_t count = 0;
-  std::size_t position = 0;
-  bool moreData = false;
-
-  // The column as it stands behind the first `counted` waiting bytes: the
-  // bytes are counted when they leave the buffer or the column is asked
-  // for, a block at a time rather than piece by piece.
-  std::uint8_t column = 0;  // wraps from 255 to 0
-  std::size_t counted = 0;
-  int writeError = 0;       // set once a write failed: nothing more is written
-
-  // Append: where writing started, and what was there before.
-  std::int64_t writeStart = 0;
-  std::int64_t originalSize = 0;
-  std::string overwritten;   // the old bytes from writeStart to originalSize
-  bool keepBehind = false;   // they follow the new text (a Ctrl-Z ends the text early)
-  std::int64_t written = 0;  // bytes put on the channel
-  bool created = false;      // the open created the file
-  bool startsLine = true;
-};
-
+// State: the channel table of the process, indexed by channel number.
 std::array<std::unique_ptr<Channel>, kLastChannel + 1> table;
 
 bool InRange(int channel) { return channel >= kFirstChannel && channel <= kLastChannel; }
@@ -103,9 +57,7 @@ Channel& WriteChannel(int channel, const CallSite& site) {
 }
 
 std::string Folded(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : s) c = host::FoldCase(c);
   return s;
 }
 
@@ -117,27 +69,21 @@ std::string FullName(const std::string& host_path) {
   std::string last = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
   // The real place of a directory is asked for once per run: every area's
   // catalogue is opened two or three times.
+  // State: the real places found so far, by host directory.
   static std::unordered_map<std::string, std::string> real_places;
   std::string full;
   if (auto kept = real_places.find(dir); kept != real_places.end()) {
     full = kept->second;
-  } else if (char* real = ::realpath(dir.c_str(), nullptr)) {
-    full = real;
-    std::free(real);
-    real_places.emplace(dir, full);
-  } else if (!dir.empty() && dir[0] == '/') {
-    full = dir;
   } else {
-    char cwd[PATH_MAX];
-    full = ::getcwd(cwd, sizeof cwd) ? cwd : "";
-    full += '/';
-    full += dir;
+    full = host::RealPath(dir);
+    if (!full.empty()) real_places.emplace(dir, full);
+  }
+  if (full.empty()) {
+    full = !dir.empty() && dir[0] == '/' ? dir : host::CurrentDirectory() + '/' + dir;
   }
   if (full.empty() || full.back() != '/') full += '/';
   return Folded(full + last);
 }
-
-// ------------------------------------------------------------------ writing
 
 // The count of characters of code 32 and above, eight at a time: in each byte
 // the low seven bits plus 60h reach the top bit exactly when they are 20h or
@@ -164,148 +110,53 @@ std::size_t CountPrintable(const char* bytes, std::size_t size) {
 // Brings the column up to date with the waiting bytes: the characters of
 // code 32 and above behind the last CR count.
 void CountColumn(Channel& ch) {
-  const char* from = ch.buffer + ch.counted;
-  const std::size_t size = ch.count - ch.counted;
-  ch.counted = ch.count;
+  const char* from = ch.buf.bytes + ch.out.counted;
+  const std::size_t size = ch.buf.count - ch.out.counted;
+  ch.out.counted = ch.buf.count;
   if (size == 0) return;
   if (const void* cr = ::memrchr(from, kCr, size)) {
     const char* behind = static_cast<const char*>(cr) + 1;
-    ch.column = static_cast<std::uint8_t>(CountPrintable(behind, static_cast<std::size_t>(from + size - behind)));
+    const auto rest = static_cast<std::size_t>(from + size - behind);
+    ch.out.column = static_cast<std::uint8_t>(CountPrintable(behind, rest));
     return;
   }
-  ch.column = static_cast<std::uint8_t>(ch.column + CountPrintable(from, size));
+  ch.out.column = static_cast<std::uint8_t>(ch.out.column + CountPrintable(from, size));
 }
 
-// Reads exactly `size` bytes of the present file; false when it has fewer
-// or cannot be read.
-bool ReadPresent(Channel& ch, char* into, std::size_t size) {
-  while (size > 0) {
-    std::size_t got = 0;
-    if (host::ReadFile(ch.present, into, size, got) != 0 || got == 0) return false;
-    into += got;
-    size -= got;
-  }
-  return true;
-}
+}  // namespace
 
-// True when the next `size` bytes of the present file are these.
-bool SameAsPresent(Channel& ch, const char* bytes, std::size_t size) {
-  char block[internal::kBufferSize];
-  return ReadPresent(ch, block, size) && std::memcmp(block, bytes, size) == 0;
-}
-
-// True when the present file holds nothing behind the bytes compared.
-bool PresentEnds(Channel& ch) {
-  char one = 0;
-  std::size_t got = 0;
-  return host::ReadFile(ch.present, &one, 1, got) == 0 && got == 0;
-}
-
-// The new text parts from the present file: the temporary file is made, and
-// given the bytes that were found equal.
-host::DosError Part(Channel& ch) {
-  ch.comparing = false;
-  host::DosError error = host::OpenTemporaryBeside(ch.hostPath, ch.handle, ch.tempPath);
-  if (error != 0) {
-    ch.failedAtOpen = true;
-  } else {
-    error = host::SeekTo(ch.present, 0);
-  }
-  char block[internal::kBufferSize];
-  for (std::int64_t left = ch.matched; error == 0 && left > 0;) {
-    const std::size_t n = left < static_cast<std::int64_t>(sizeof block)
-                              ? static_cast<std::size_t>(left)
-                              : sizeof block;
-    // The file shrank under the comparison: its start is gone.
-    if (!ReadPresent(ch, block, n)) error = err::kDeviceIoError;
-    if (error == 0) error = host::WriteFile(ch.handle, block, n);
-    left -= static_cast<std::int64_t>(n);
-  }
-  host::CloseFile(ch.present);
-  return error;
-}
-
-// Writes the waiting bytes out. A failure drops them and marks the channel,
-// so that no further write to it is tried; the DOS number is returned.
-host::DosError Flush(Channel& ch) {
-  if (ch.writeError != 0) return ch.writeError;
-  if (ch.count == 0) return 0;
+host::DosError internal::Flush(Channel& ch) {
+  if (ch.out.error != 0) return ch.out.error;
+  if (ch.buf.count == 0) return 0;
   CountColumn(ch);
-  ch.counted = 0;
-  if (ch.comparing) {
-    if (SameAsPresent(ch, ch.buffer, ch.count)) {
-      ch.matched += static_cast<std::int64_t>(ch.count);
-      ch.count = 0;
-      return 0;
-    }
-    if (host::DosError error = Part(ch); error != 0) {
-      ch.count = 0;
-      ch.writeError = error;
+  ch.out.counted = 0;
+  if (ch.replacing.comparing) {
+    host::DosError error = CompareWaiting(ch);
+    if (error != 0) {
+      ch.buf.count = 0;
+      ch.out.error = error;
       return error;
     }
+    if (ch.buf.count == 0) return 0;  // all equal to the file's
   }
-  host::DosError error = host::WriteFile(ch.handle, ch.buffer, ch.count);
-  ch.count = 0;
-  if (error != 0) ch.writeError = error;
+  host::DosError error = host::WriteFile(ch.handle, ch.buf.bytes, ch.buf.count);
+  ch.buf.count = 0;
+  if (error != 0) ch.out.error = error;
   return error;
 }
 
-// Puts an Append channel's file back as it was at the open.
-host::DosError UndoAppend(Channel& ch) {
-  if (ch.written == 0) return 0;  // nothing reached the file
-  host::DiscardWrites(ch.handle);
-  host::DosError error = host::Truncate(ch.handle, ch.originalSize);
-  if (error == 0 && !ch.overwritten.empty()) {
-    error = host::SeekTo(ch.handle, ch.writeStart);
-    if (error == 0) {
-      error = host::WriteFile(ch.handle, ch.overwritten.data(), ch.overwritten.size());
-    }
-  }
-  if (error == 0) error = host::SyncFile(ch.handle);
-  return error;
-}
+namespace {
 
-// An Append channel's new text ends the file: old bytes behind the Ctrl-Z
-// it overwrote, which were no text, do not become text behind it. When the
-// Ctrl-Z stood further back, the bytes from it on follow the new text again:
-// the new text goes at the end of the text, and nothing of the file is lost.
-host::DosError CutBehindAppend(Channel& ch) {
-  if (ch.mode != OpenMode::Append || ch.written == 0) return 0;
-  if (ch.keepBehind) return host::WriteFile(ch.handle, ch.overwritten.data(), ch.overwritten.size());
-  std::int64_t end = ch.writeStart + ch.written;
-  return end < ch.originalSize ? host::Truncate(ch.handle, end) : 0;
-}
+using internal::Flush;
 
-// The position of the first Ctrl-Z before `limit`, or -1; the file position
-// is left anywhere.
-std::int64_t FirstCtrlZBefore(host::FileHandle handle, std::int64_t limit, host::DosError& error) {
-  error = host::SeekTo(handle, 0);
-  std::int64_t at = 0;
-  char block[internal::kBufferSize];
-  while (error == 0 && at < limit) {
-    std::size_t got = 0;
-    error = host::ReadFile(handle, block, sizeof block, got);
-    if (error != 0 || got == 0) break;
-    const void* z = std::memchr(block, kCtrlZ, got);
-    if (z != nullptr) {
-      std::int64_t found = at + (static_cast<const char*>(z) - block);
-      return found < limit ? found : -1;
-    }
-    at += static_cast<std::int64_t>(got);
-  }
-  return -1;
-}
-
-// Finishes a channel and frees its number. `keep` true: writes it out and
-// closes it (a WholeOrNothing channel whose finishing fails is undone).
-// `keep` false: a WholeOrNothing channel's work is discarded. Returns the
+// Finishes a channel as `ending` says and frees its number. Returns the
 // first failure not yet reported; `site` becomes the open's when that is
 // where the failure belongs.
-host::DosError Finish(int channel, bool keep, CallSite& site) {
+host::DosError Finish(int channel, Ending ending, CallSite& site) {
   std::unique_ptr<Channel> owned = std::move(table[channel]);
   Channel& ch = *owned;
   // A failed write was raised when it failed; it is not reported again.
-  const bool reported = ch.writeError != 0;
+  const bool reported = ch.out.error != 0;
   host::DosError error = 0;
   auto note = [&error](host::DosError e) {
     if (error == 0) error = e;
@@ -316,42 +167,12 @@ host::DosError Finish(int channel, bool keep, CallSite& site) {
   } else if (ch.safety == Safety::Plain) {
     if (!reported) {
       note(Flush(ch));
-      if (error == 0) note(CutBehindAppend(ch));
+      if (error == 0) note(internal::CutBehindAppend(ch));
     }
     note(host::CloseFile(ch.handle));
   } else {
-    // A replacing text that is the file's own, to the last byte, changes
-    // nothing: the file is left as it is, with its time stamp.
-    if (keep) {
-      note(Flush(ch));
-      // A text that is the start of the file, but shorter, parts at its end.
-      if (error == 0 && ch.comparing && !PresentEnds(ch)) note(Part(ch));
-      if (ch.failedAtOpen && ch.openSite) site = *ch.openSite;
-    }
-    if (ch.comparing) {
-      host::CloseFile(ch.present);
-      return error;
-    }
-    if (keep) {
-      if (error == 0) note(CutBehindAppend(ch));
-      // A replacing file reaches the disk before it takes the old one's
-      // name, so that after a crash the name holds one of the two whole; an
-      // append needs only to have been written before it is judged.
-      if (error == 0) {
-        note(ch.mode == OpenMode::Output ? host::SyncFile(ch.handle) : host::FlushFile(ch.handle));
-      }
-    }
-    if (ch.mode == OpenMode::Output) {
-      if (!keep) host::DiscardWrites(ch.handle);
-      note(host::CloseFile(ch.handle));
-      if (keep && error == 0) note(host::ReplaceWith(ch.tempPath, ch.hostPath));
-      if ((!keep || error != 0) && !ch.tempPath.empty()) host::RemoveFile(ch.tempPath);
-    } else {
-      bool undo = !keep || error != 0;
-      if (undo) note(UndoAppend(ch));
-      note(host::CloseFile(ch.handle));
-      if (undo && ch.created) host::RemoveFile(ch.hostPath);
-    }
+    note(internal::FinishWholeOrNothing(ch, ending));
+    if (ch.replacing.failedAtOpen && ch.replacing.openSite) site = *ch.replacing.openSite;
   }
   return error;
 }
@@ -361,28 +182,28 @@ host::DosError Finish(int channel, bool keep, CallSite& site) {
 // The next byte of the text, or kEnd. The byte just delivered can be put
 // back (Unread), since it is still in the buffer.
 int NextChar(Channel& ch, const CallSite& site) {
-  if (!ch.moreData) return kEnd;
-  if (ch.position == ch.count) {
+  if (!ch.buf.moreData) return kEnd;
+  if (ch.buf.position == ch.buf.count) {
     std::size_t got = 0;
-    host::DosError error = host::ReadFile(ch.handle, ch.buffer, internal::kBufferSize, got);
+    host::DosError error = host::ReadFile(ch.handle, ch.buf.bytes, internal::kBufferSize, got);
     if (error != 0) Fail(error, site);
-    ch.count = got;
-    ch.position = 0;
+    ch.buf.count = got;
+    ch.buf.position = 0;
     if (got == 0) {
-      ch.moreData = false;
+      ch.buf.moreData = false;
       return kEnd;
     }
   }
-  unsigned char c = static_cast<unsigned char>(ch.buffer[ch.position]);
+  unsigned char c = static_cast<unsigned char>(ch.buf.bytes[ch.buf.position]);
   if (c == kCtrlZ) {
-    ch.moreData = false;  // the position stays on it: nothing behind is read
+    ch.buf.moreData = false;  // the position stays on it: nothing behind is read
     return kEnd;
   }
-  ++ch.position;
+  ++ch.buf.position;
   return c;
 }
 
-void Unread(Channel& ch) { --ch.position; }
+void Unread(Channel& ch) { --ch.buf.position; }
 
 // After a CR: an LF directly behind it belongs to the same line end; any
 // other character is the next one to read.
@@ -469,17 +290,18 @@ namespace internal {
 
 void PutBytes(int channel, std::string_view bytes, const CallSite& site) {
   Channel& ch = WriteChannel(channel, site);
-  if (ch.writeError != 0) Fail(ch.writeError, site);
-  ch.written += static_cast<std::int64_t>(bytes.size());
+  if (ch.out.error != 0) Fail(ch.out.error, site);
+  ch.out.written += static_cast<std::int64_t>(bytes.size());
   while (!bytes.empty()) {
-    std::size_t room = kBufferSize - ch.count;
+    std::size_t room = kBufferSize - ch.buf.count;
     std::size_t n = bytes.size() < room ? bytes.size() : room;
-    std::memcpy(ch.buffer + ch.count, bytes.data(), n);
-    ch.count += n;
+    std::memcpy(ch.buf.bytes + ch.buf.count, bytes.data(), n);
+    ch.buf.count += n;
     bytes.remove_prefix(n);
-    if (ch.count == kBufferSize) {
+    if (ch.buf.count == kBufferSize) {
       host::DosError error = Flush(ch);
-      if (error != 0) Fail(error, ch.failedAtOpen && ch.openSite ? *ch.openSite : site);
+      const Channel::Replacing& r = ch.replacing;
+      if (error != 0) Fail(error, r.failedAtOpen && r.openSite ? *r.openSite : site);
     }
   }
 }
@@ -487,7 +309,7 @@ void PutBytes(int channel, std::string_view bytes, const CallSite& site) {
 int ChannelColumn(int channel, const CallSite& site) {
   Channel& ch = WriteChannel(channel, site);
   CountColumn(ch);
-  return ch.column;
+  return ch.out.column;
 }
 
 }  // namespace internal
@@ -512,7 +334,7 @@ void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, 
   ch->safety = mode == OpenMode::Input ? Safety::Plain : safety;
   ch->hostPath = path.host_path;
   ch->fullName = FullName(path.host_path);
-  ch->created = !path.exists;
+  ch->append.created = !path.exists;
   if (mode != OpenMode::Input) {
     for (const auto& other : table) {
       if (other && other->fullName == ch->fullName) Fail(err::kFileAlreadyOpen, site);
@@ -523,21 +345,11 @@ void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, 
   switch (mode) {
     case OpenMode::Input:
       error = host::OpenForInput(ch->hostPath, ch->handle);
-      ch->moreData = true;
+      ch->buf.moreData = true;
       break;
     case OpenMode::Output:
       if (ch->safety == Safety::WholeOrNothing) {
-        // The file renamed over is the real one, when the name is a link.
-        if (path.exists) ch->hostPath = host::LinkTarget(ch->hostPath);
-        // An existing file is compared with the new text first; the
-        // temporary file is made only when they part.
-        if (path.exists) error = host::OpenReplaced(ch->hostPath, ch->present);
-        if (error == 0 && ch->present.fd >= 0) {
-          ch->comparing = true;
-          ch->openSite = site;
-        } else if (error == 0) {
-          error = host::OpenTemporaryBeside(ch->hostPath, ch->handle, ch->tempPath);
-        }
+        error = internal::StartReplacing(*ch, path.exists, site);
       } else {
         error = host::OpenForOutput(ch->hostPath, ch->handle);
       }
@@ -549,65 +361,11 @@ void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, 
   if (error != 0) Fail(error, site);
 
   if (mode == OpenMode::Append) {
-    // Writing starts at the first Ctrl-Z among the last kAppendScan bytes,
-    // or at the end. One byte more is read to see how the text before ends.
-    auto fail = [&](host::DosError e) {
+    error = internal::StartAppend(*ch);
+    if (error != 0) {
       host::CloseFile(ch->handle);
-      Fail(e, site);
-    };
-    std::int64_t size = 0;
-    if ((error = host::FileSize(ch->handle, size)) != 0) fail(error);
-    std::int64_t scanFrom = size > kAppendScan ? size - kAppendScan : 0;
-    std::int64_t readFrom = scanFrom > 0 ? scanFrom - 1 : 0;
-    char tail[kAppendScan + 1];
-    std::size_t got = 0;
-    if ((error = host::SeekTo(ch->handle, readFrom)) != 0) fail(error);
-    while (readFrom + static_cast<std::int64_t>(got) < size) {
-      std::size_t more = 0;
-      error = host::ReadFile(ch->handle, tail + got, sizeof tail - got, more);
-      if (error != 0) fail(error);
-      if (more == 0) break;
-      got += more;
+      Fail(error, site);
     }
-    std::size_t start = got;
-    for (std::size_t i = static_cast<std::size_t>(scanFrom - readFrom); i < got; ++i) {
-      if (static_cast<unsigned char>(tail[i]) == kCtrlZ) {
-        start = i;
-        break;
-      }
-    }
-    ch->originalSize = size;
-    ch->writeStart = readFrom + static_cast<std::int64_t>(start);
-    ch->overwritten.assign(tail + start, got - start);
-    ch->startsLine = ch->writeStart == 0 || tail[start - 1] == kCr || tail[start - 1] == kLf;
-    // A Ctrl-Z further back ends the text there: new text written behind it
-    // would never be read. It goes in front of that Ctrl-Z instead, and what
-    // lay from the Ctrl-Z on follows it.
-    const std::int64_t early = FirstCtrlZBefore(ch->handle, scanFrom, error);
-    if (error != 0) fail(error);
-    if (early >= 0) {
-      ch->writeStart = early;
-      ch->keepBehind = true;
-      ch->overwritten.resize(static_cast<std::size_t>(size - early));
-      char before = 0;
-      if ((error = host::SeekTo(ch->handle, early > 0 ? early - 1 : 0)) != 0) fail(error);
-      std::size_t filled = 0;
-      if (early > 0) {
-        std::size_t one = 0;
-        if ((error = host::ReadFile(ch->handle, &before, 1, one)) != 0) fail(error);
-      }
-      while (filled < ch->overwritten.size()) {
-        std::size_t more = 0;
-        error = host::ReadFile(ch->handle, ch->overwritten.data() + filled,
-                               ch->overwritten.size() - filled, more);
-        if (error != 0) fail(error);
-        if (more == 0) break;
-        filled += more;
-      }
-      ch->overwritten.resize(filled);
-      ch->startsLine = early == 0 || before == kCr || before == kLf;
-    }
-    if ((error = host::SeekTo(ch->handle, ch->writeStart)) != 0) fail(error);
   }
   table[channel] = std::move(ch);
 }
@@ -633,11 +391,11 @@ Text ReadLine(int channel, CallSite site) {
     }
     if (c != kNul) Collect(line, c, site);
     // The ordinary characters that follow in the buffer are taken as one run.
-    const std::size_t run = OrdinaryRunEnd(ch.buffer, ch.position, ch.count);
-    if (run > ch.position) {
-      if (line.size() + (run - ch.position) > kMaxText) Fail(err::kIllegalFunctionCall, site);
-      line.append(ch.buffer + ch.position, run - ch.position);
-      ch.position = run;
+    const std::size_t run = OrdinaryRunEnd(ch.buf.bytes, ch.buf.position, ch.buf.count);
+    if (run > ch.buf.position) {
+      if (line.size() + (run - ch.buf.position) > kMaxText) Fail(err::kIllegalFunctionCall, site);
+      line.append(ch.buf.bytes + ch.buf.position, run - ch.buf.position);
+      ch.buf.position = run;
     }
   }
   return line;
@@ -654,12 +412,12 @@ bool AtEnd(int channel, CallSite site) {
 bool AppendStartsLine(int channel, CallSite site) {
   Channel& ch = OpenChannel(channel, site);
   if (ch.mode != OpenMode::Append) Fail(err::kBadFileMode, site);
-  return ch.startsLine;
+  return ch.append.startsLine;
 }
 
 void CloseChannel(int channel, CallSite site) {
   if (!InRange(channel) || !table[channel]) return;
-  host::DosError error = Finish(channel, true, site);
+  host::DosError error = Finish(channel, Ending::Close, site);
   if (error != 0) Fail(error, site);
 }
 
@@ -667,7 +425,7 @@ void CloseAll(CallSite site) {
   for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
     if (!table[channel]) continue;
     CallSite at = site;
-    host::DosError error = Finish(channel, table[channel]->safety == Safety::Plain, at);
+    host::DosError error = Finish(channel, Ending::Discard, at);
     if (error != 0) ReportFatal(internal::MakeFatal(error, at));
   }
 }
