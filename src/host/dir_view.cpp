@@ -184,7 +184,7 @@ struct KeptResolution {
 
 // The open snapshot, or 0.
 std::uint64_t& OpenSnapshot() {
-  static std::uint64_t snapshot = 0;
+  static std::uint64_t snapshot = 0;  // State: the open snapshot
   return snapshot;
 }
 
@@ -279,7 +279,7 @@ std::shared_ptr<const DirView> ViewDirectory(const std::string& host_dir) {
 }
 
 void OpenDirectorySnapshot() {
-  static std::uint64_t snapshots = 0;
+  static std::uint64_t snapshots = 0;  // State: the count of snapshots opened
   OpenSnapshot() = ++snapshots;
 }
 
