@@ -15,16 +15,6 @@ void CheckLength(std::size_t length, const CallSite& site) {
 
 }  // namespace
 
-int Compare(std::string_view a, std::string_view b) {
-  std::size_t common = std::min(a.size(), b.size());
-  if (common > 0) {
-    int c = std::memcmp(a.data(), b.data(), common);  // memcmp compares unsigned bytes
-    if (c != 0) return c < 0 ? -1 : 1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
-
 Text Capitals(std::string_view s) {
   Text out(s);
   for (char& c : out) c = host::FoldCase(c);

@@ -19,6 +19,7 @@
 // that failed, not a place inside this layer.
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -108,8 +109,18 @@ int Terminate();
 // ------------------------------------------------------------ text operations
 
 // Byte order of unsigned codes; the shorter text is smaller when one is the
-// beginning of the other. Returns <0, 0 or >0.
-int Compare(std::string_view a, std::string_view b);
+// beginning of the other. Returns <0, 0 or >0. Inline: every sort and
+// binary search of the run compares through it.
+inline int Compare(std::string_view a, std::string_view b) {
+  const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+  if (common > 0) {
+    const int c = std::memcmp(a.data(), b.data(), common);  // memcmp compares unsigned bytes
+    if (c != 0) return c < 0 ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
 // The letters a to z made capitals; nothing else changes.
 Text Capitals(std::string_view s);
 // The first n characters (n >= 0; n past the length gives the whole text).
