@@ -11,6 +11,10 @@
 #   10 areas x 50,000 files, steady                                   1.3x, peak memory < 100 MiB
 #   time per entry, one area of 1,000,000 files against one of 1,000 1.3x
 #
+# Beside each wall-time ratio the ratio of the processor times (user and
+# system, of qelt and of the floor's commands) is printed: on a shared
+# machine it moves less than the wall time.
+#
 # The boards are made by gen_board.py once and kept under $BENCH_DIR
 # (default <build-dir>/boards; about 1.6 million small files in all). The
 # floor and qelt take turns, $BENCH_RUNS times (5), and the medians are
@@ -96,19 +100,22 @@ check_run() {
   done
 }
 
-# timed <command> <board>: the wall time of one run, in seconds, in `elapsed`.
+# timed <command> <board>: the wall time of one run in `elapsed`, and the
+# processor time (user and system) it and its children took in `cpu`, in
+# seconds.
 timed() {
-  local t0=$EPOCHREALTIME t1
-  "$@"
-  t1=$EPOCHREALTIME
-  elapsed=$(calc "$t1 - $t0")
+  local TIMEFORMAT='%3R %3U %3S' user sys
+  { time "$@" 2>/dev/null; } 2>"$bench_dir/.timed"
+  read -r elapsed user sys <"$bench_dir/.timed"
+  cpu=$(calc "$user + $sys")
 }
 
-# measure <board> first|steady: sets floor_s and qelt_s, the medians of
-# interleaved runs.
+# measure <board> first|steady: sets floor_s and qelt_s, the medians of the
+# wall times of interleaved runs, and floor_cpu and qelt_cpu, those of their
+# processor times.
 measure() {
   local board=$1 mode=$2 i
-  local -a floors=() qelts=()
+  local -a floors=() qelts=() floor_cpus=() qelt_cpus=()
   restore "$board"
   floor_once "$board"  # warms the caches for both
   qelt_once "$board"   # and settles the catalogues for a steady run
@@ -118,10 +125,12 @@ measure() {
   for ((i = 0; i < runs; i++)); do
     timed floor_once "$board"
     floors+=("$elapsed")
+    floor_cpus+=("$cpu")
     [ "$mode" = first ] && restore "$board"
     timed qelt_once "$board"
     check_run "$board"
     qelts+=("$elapsed")
+    qelt_cpus+=("$cpu")
   done
   if [ "$mode" = steady ]; then
     local written
@@ -131,6 +140,8 @@ measure() {
   rm -f "$marker"
   floor_s=$(median "${floors[@]}")
   qelt_s=$(median "${qelts[@]}")
+  floor_cpu=$(median "${floor_cpus[@]}")
+  qelt_cpu=$(median "${qelt_cpus[@]}")
 }
 
 met=0
@@ -146,8 +157,8 @@ verdict() {  # verdict <value> <target>: `v` becomes "met" or "NOT MET"
 }
 
 declare -A per_entry
-printf '%-10s %-6s %9s %8s %8s %6s %7s %-8s %10s %8s\n' \
-  board run entries floor_s qelt_s ratio target verdict entries/s peak_MiB
+printf '%-10s %-6s %9s %8s %8s %6s %7s %-8s %9s %10s %8s\n' \
+  board run entries floor_s qelt_s ratio target verdict cpu_ratio entries/s peak_MiB
 bench_board() {  # bench_board <areas> <files> <first|steady> <target or ->
   local areas=$1 files=$2 mode=$3 target=$4 board entries ratio peak v=""
   board=$(board_dir "$areas" "$files")
@@ -159,8 +170,9 @@ bench_board() {  # bench_board <areas> <files> <first|steady> <target or ->
   peak=$(cd "$board" && peak_kib "$qelt" QELT.CFG)
   peak_mib=$(calc "$peak / 1024")
   per_entry["${areas}x${files}"]=$(calc "$qelt_s / $entries")
-  printf '%-10s %-6s %9d %8.3f %8.3f %6.2f %7s %-8s %10.0f %8.1f\n' "${areas}x${files}" "$mode" \
-    "$entries" "$floor_s" "$qelt_s" "$ratio" "$target" "$v" "$(calc "$entries / $qelt_s")" "$peak_mib"
+  printf '%-10s %-6s %9d %8.3f %8.3f %6.2f %7s %-8s %9.2f %10.0f %8.1f\n' "${areas}x${files}" \
+    "$mode" "$entries" "$floor_s" "$qelt_s" "$ratio" "$target" "$v" \
+    "$(calc "$qelt_cpu / $floor_cpu")" "$(calc "$entries / $qelt_s")" "$peak_mib"
 }
 
 bench_board 100 1000 first 1.5
@@ -175,7 +187,8 @@ growth=$(calc "${per_entry[1x1000000]} / ${per_entry[1x1000]}")
 verdict "$growth" 1.3
 printf '%-10s %-6s %52s %-8s\n' "1x1000000" growth \
   "time per entry $(printf '%.2f' "$growth")x that of 1x1000, target 1.3" "$v"
-echo "targets met: $met of $((met + missed)) (timings: medians of $runs interleaved runs)"
+echo "targets met: $met of $((met + missed)) (timings: medians of $runs interleaved runs;"
+echo "cpu_ratio: the same for the processor time, user and system, which a busy machine moves less)"
 
 # The directory search on its own, beside a plain stat() loop and a plain
 # readdir() pass over the same directory of 50,000 files.
