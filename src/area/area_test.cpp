@@ -65,7 +65,7 @@ TEST(EntryScan, ListingLineForms) {
        "G*.ZIP           1234 29-Jul-90 Pattern\r\n"
        "GONE.ZIP     MISSING Not here\r\n"
        "SUBDIR       MISSING A directory\r\n"
-       "SUBDIR/../.. MISSING Up\r\n",
+       "SUBDIR/../../OUTSIDE.ZIP MISSING Up\r\n",
        "<t>  -- Games --\r\n"
        "<n>GAME.ZIP     <s>    1234 <d>29-Jul-90 <e>A game\r\n+ with levels\r\n"
        "<n>OLD.ARC      <s>12345678 <d> 5-Jan-80 <e>Old archive\r\n"
@@ -74,7 +74,7 @@ TEST(EntryScan, ListingLineForms) {
        "<n>G*.ZIP       <s>    1234 <d>29-Jul-90 <e>Pattern\r\n"
        "<m>GONE.ZIP     <m>MISSING <e>Not here\r\n"
        "<m>SUBDIR       <m>MISSING <e>A directory\r\n"
-       "<m>SUBDIR/../.. <m>MISSING <e>Up\r\n"},
+       "<m>SUBDIR/../../OUTSIDE.ZIP <m>MISSING <e>Up\r\n"},
       {"NOSIZE, missing files not listed without /M", "/K", true, false,
        "  -- Games --\r\n"
        "GAME.ZIP     29-Jul-90 A game\r\n+ with levels\r\n"
@@ -219,9 +219,16 @@ struct WriteCase {
 
 TEST(WriteBack, RewritesTheKeptEntries) {
   const WriteCase cases[] = {
-      {"unsorted catalogue comes back as it was, CR LF, Ctrl-Z gone", "/W",
-       "zoo.zip Zoo\n; note\n\nA.ZIP   two  blanks  \r\nlast\x1a junk",
+      {"unsorted catalogue comes back as it was, CR LF, padding gone", "/W",
+       "zoo.zip Zoo\n; note\n\nA.ZIP   two  blanks  \r\nlast\x1a\x1a\r\n\0 \t"s,
        "zoo.zip Zoo\r\n; note\r\n\r\nA.ZIP   two  blanks  \r\nlast\r\n"},
+      {"text behind a Ctrl-Z comes back behind the entries, byte for byte", "/W",
+       "a.zip A\r\nlast\x1a junk",
+       "a.zip A\r\nlast\r\n\x1a junk"},
+      {"the tail stays last when the entries are sorted and dropped", "/S/K/W",
+       "gone.zip G\r\na.zip A\r\n\x1a" "b.zip joined\r\n+ more\n\x1a\x1a",
+       "a.zip A\r\n\x1a" "b.zip joined\r\n+ more\n\x1a\x1a"},
+      {"a catalogue that is all tail", "/S/K/W", "\x1a" "b.zip x\r\n", "\x1a" "b.zip x\r\n"},
       {"sorted by whole entries, continuations stay below their entry", "/S/W",
        "zoo.zip Zoo\r\n+ more zoo\r\narc.zip Arc\r\nZOO.ZIP Up\r\n\r\n  heading\r\n",
        "\r\n  heading\r\nZOO.ZIP Up\r\narc.zip Arc\r\nzoo.zip Zoo\r\n+ more zoo\r\n"},
@@ -295,6 +302,15 @@ TEST(Update, AppendsNewFilesInByteOrder) {
        "b.zip\nfiles.bbs\nA.ZIP new\r\nZ.TXT new\r\n"},
       {"a trailing Ctrl-Z is written over", "b.zip x\r\nfiles.bbs\r\n\x1a",
        "b.zip x\r\nfiles.bbs\r\nA.ZIP new\r\nZ.TXT new\r\n"},
+      {"a padding tail is written over", "b.zip x\r\nfiles.bbs\r\n\x1a\x1a\r\n\0\t "s,
+       "b.zip x\r\nfiles.bbs\r\nA.ZIP new\r\nZ.TXT new\r\n"},
+      // Text behind a Ctrl-Z names nothing; the new lines go in front of the
+      // Ctrl-Z, and the tail follows them, near the end or far from it.
+      {"text behind a Ctrl-Z near the end", "b.zip x\r\n\x1a" "files.bbs\r\n",
+       "b.zip x\r\nA.ZIP new\r\nFILES.BBS new\r\nZ.TXT new\r\n\x1a" "files.bbs\r\n"},
+      {"text behind a Ctrl-Z far from the end",
+       "b.zip x\r\nfiles.bbs\x1a" + std::string(200, 'c') + "\r\n",
+       "b.zip x\r\nfiles.bbs\r\nA.ZIP new\r\nZ.TXT new\r\n\x1a" + std::string(200, 'c') + "\r\n"},
       {"wildcards and continuation lines name nothing", "*.* all\r\n+ b.zip\r\nz.txt\r\n",
        "*.* all\r\n+ b.zip\r\nz.txt\r\nA.ZIP new\r\nB.ZIP new\r\nFILES.BBS new\r\n"},
       {"an empty catalogue", "", "A.ZIP new\r\nB.ZIP new\r\nFILES.BBS new\r\nZ.TXT new\r\n"},
