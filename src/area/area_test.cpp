@@ -138,6 +138,78 @@ TEST(EntryScan, ListingLineForms) {
   }
 }
 
+struct EntryCase {
+  const char* title;
+  std::string prefix;
+  std::vector<std::string> files;  // each of one byte
+  std::string catalogue;
+  std::string ascii;
+  std::string ansi;
+  std::string written;  // by "/K/M/W"
+};
+
+// Entries that a catalogue holds in the wild: each is listed under its whole
+// name and is dropped by "/K" only when its file is truly missing.
+TEST(EntryScan, EntriesOfRealCatalogues) {
+  const EntryCase cases[] = {
+      {"an empty line with continuation lines is a heading, never missing", " ", {"A.ZIP"},
+       "\r\n Source Code CDROM\r\n -----\r\nA.ZIP a\r\n",
+       "\r\n Source Code CDROM\r\n -----\r\n"
+       "A.ZIP" + std::string(15, ' ') + "1 29-Jul-90 a\r\n",
+       "<t>\r\n Source Code CDROM\r\n -----\r\n"
+       "<n>A.ZIP        <s>       1 <d>29-Jul-90 <e>a\r\n",
+       "\r\n Source Code CDROM\r\n -----\r\nA.ZIP a\r\n"},
+      {"a name-only line keeps its continuation lines", " ", {"README"},
+       "README\r\n the read-me\r\n more\r\nGONE\r\n gone text\r\n",
+       "README" + std::string(14, ' ') + "1 29-Jul-90 \r\n the read-me\r\n more\r\n"
+       "GONE         MISSING \r\n gone text\r\n",
+       "<n>README       <s>       1 <d>29-Jul-90 <e>\r\n the read-me\r\n more\r\n"
+       "<m>GONE         <m>MISSING <e>\r\n gone text\r\n",
+       "README\r\n the read-me\r\n more\r\n"},
+      {"names longer than the name field stand whole", "", {"qelt-1.0.2-linux-x86_64.tar.gz",
+       "ABCDEFGH.ZIP", "ABCDEFGHI.ZIP"},
+       "qelt-1.0.2-linux-x86_64.tar.gz Release 1.0.2\r\n"
+       "qelt-1.0.3-linux-x86_64.tar.gz Release 1.0.3\r\n"
+       "ABCDEFGH.ZIP Twelve\r\nABCDEFGHI.ZIP Thirteen\r\nABCDEFGHIJ.ZIP Gone\r\n",
+       "QELT-1.0.2-LINUX-X86_64.TAR.GZ        1 29-Jul-90 Release 1.0.2\r\n"
+       "QELT-1.0.3-LINUX-X86_64.TAR.GZ MISSING Release 1.0.3\r\n"
+       "ABCDEFGH.ZIP        1 29-Jul-90 Twelve\r\n"
+       "ABCDEFGHI.ZIP        1 29-Jul-90 Thirteen\r\n"
+       "ABCDEFGHIJ.ZIP MISSING Gone\r\n",
+       "<n>QELT-1.0.2-LINUX-X86_64.TAR.GZ <s>       1 <d>29-Jul-90 <e>Release 1.0.2\r\n"
+       "<m>QELT-1.0.3-LINUX-X86_64.TAR.GZ <m>MISSING <e>Release 1.0.3\r\n"
+       "<n>ABCDEFGH.ZIP <s>       1 <d>29-Jul-90 <e>Twelve\r\n"
+       "<n>ABCDEFGHI.ZIP <s>       1 <d>29-Jul-90 <e>Thirteen\r\n"
+       "<m>ABCDEFGHIJ.ZIP <m>MISSING <e>Gone\r\n",
+       "qelt-1.0.2-linux-x86_64.tar.gz Release 1.0.2\r\n"
+       "ABCDEFGH.ZIP Twelve\r\nABCDEFGHI.ZIP Thirteen\r\n"},
+      // A name that begins with a tab keeps it, and no host name holds one.
+      {"a tab ends a name", "", {"52eint.exe"},
+       "52eint.exe\tReadme file\r\ngone.exe \t Gone\r\n\tTAB.ZIP x\r\n",
+       "52EINT.EXE          1 29-Jul-90 Readme file\r\n"
+       "GONE.EXE     MISSING Gone\r\n"
+       "\tTAB.ZIP     MISSING x\r\n",
+       "<n>52EINT.EXE   <s>       1 <d>29-Jul-90 <e>Readme file\r\n"
+       "<m>GONE.EXE     <m>MISSING <e>Gone\r\n"
+       "<m>\tTAB.ZIP     <m>MISSING <e>x\r\n",
+       "52eint.exe\tReadme file\r\n"},
+  };
+  for (const EntryCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    TestBoard b;
+    for (const std::string& name : c.files) b.Put(name, "x");
+    b.Put("FILES.BBS", c.catalogue);
+    board::State().settings.extDescPrefix = c.prefix;
+    board::State().nofilePatterns.patterns.push_back("FILES.BBS");
+    board::State().nofilePatterns.count = 1;
+    testing::Listings got = b.Run("/K/M/W");
+    EXPECT_EQ(got.ascii, c.ascii);
+    EXPECT_EQ(got.ansi, c.ansi);
+    EXPECT_EQ(b.Read("FILES.BBS"), c.written);
+    EXPECT_EQ(board::State().AreaFiles, static_cast<long>(c.files.size()));
+  }
+}
+
 TEST(EntryScan, NoListingOpenStillCountsAndMarks) {
   TestBoard b;
   b.Put("A.ZIP", "abc");
