@@ -36,9 +36,9 @@ bool IsNonFileEntry(std::string_view entry, std::string_view ext_desc_prefix) {
 void CutFileLine(std::string_view line, Text& name, std::string_view& description) {
   // The name ends at a blank, at a tab behind its first character (a tab in
   // front stays in the name), or where the first line ends.
-  const std::size_t blank_or_cr = line.find_first_of(" \r");
+  const std::size_t blankOrCr = line.find_first_of(" \r");
   const std::size_t tab = line.empty() ? std::string_view::npos : line.find('\t', 1);
-  std::size_t end = std::min(blank_or_cr, tab);
+  std::size_t end = std::min(blankOrCr, tab);
   if (end == std::string_view::npos) end = line.size();
   name = textio::Capitals(line.substr(0, end));
   const std::size_t start = line.find_first_not_of(" \t", end);
