@@ -103,9 +103,17 @@ class EntryLines {
   }
 
  private:
+  // The name left-aligned in the 12 characters of the name field, then a
+  // blank. A longer name stands whole, followed by one blank, and the rest
+  // of its line moves right: cut to 12, it would name a file that no caller
+  // can ask for.
   void NameField(std::string_view name) {
     name_.clear();
-    textio::AppendTextField(name_, name, kNameWidth);
+    if (name.size() <= static_cast<std::size_t>(kNameWidth)) {
+      textio::AppendTextField(name_, name, kNameWidth);
+    } else {
+      name_ = name;
+    }
     name_ += ' ';
   }
   template <typename... Pieces>
