@@ -18,6 +18,8 @@ import shutil
 import sys
 
 SWITCHES = ["/U/S/M/W", "/S/K/W", "/M", "/U/W", ""]
+# Boards made by another version of this generator are made again.
+GENERATOR = 2
 MISSING_TEXT = "** missing ** "
 UPDATE_TEXT = "New upload"
 COLOUR = 9  # the length of every colour prefix of the board: ESC "[0;" 4 characters "m"
@@ -28,6 +30,11 @@ WORDS = ("archive utility game text viewer editor compiler driver patch update d
 
 def description(rng):
     return " ".join(rng.choice(WORDS) for _ in range(rng.randint(2, 9)))
+
+
+def name_field(name):
+    """The name field's length: 12 and a blank; a longer name stands whole."""
+    return max(len(name), 12) + 1
 
 
 def plain(n):
@@ -51,13 +58,13 @@ class Listed:
     def non_file(self, entry):
         self.add(len(entry) + 2, 1)
 
-    def present(self, description, size):
+    def present(self, name, description, size):
         self.files += 1
         self.bytes += size
-        self.add(13 + 9 + 10 + len(description) + 2, 4)
+        self.add(name_field(name) + 9 + 10 + len(description) + 2, 4)
 
-    def missing(self, description):
-        self.add(13 + len(MISSING_TEXT) + len(description) + 2, 3)
+    def missing(self, name, description):
+        self.add(name_field(name) + len(MISSING_TEXT) + len(description) + 2, 3)
 
 
 def make_area(root, index, files, switches, rng):
@@ -86,7 +93,7 @@ def make_area(root, index, files, switches, rng):
         if i % 20 == 7:  # not named by the catalogue
             if "/U" in switches and not excluded:
                 new_files += 1
-                listed.present(UPDATE_TEXT, size)
+                listed.present(fname, UPDATE_TEXT, size)
             continue
         shown = fname.lower() if i % 3 == 0 else fname
         entries.append([shown + "  " + description(rng), None if excluded else size])
@@ -109,14 +116,14 @@ def make_area(root, index, files, switches, rng):
                 lines.append(more)
                 entry[0] += "\r\n" + more
         text, size = entry
-        desc = text.split("  ", 1)[1]
+        shown, desc = text.split("  ", 1)
         if size is None:
             pass  # excluded: never listed
         elif size < 0:
             if "/M" in switches:
-                listed.missing(desc)
+                listed.missing(shown, desc)
         else:
-            listed.present(desc, size)
+            listed.present(shown, desc, size)
     text = "".join(line + "\r\n" for line in lines)
     with open(os.path.join(path, "FILES.BBS"), "w", newline="", encoding="ascii") as out:
         out.write(text)
@@ -190,6 +197,7 @@ def main():
     with open(os.path.join(root, "QELT.CFG"), "w", newline="") as out:
         out.write("".join(line + "\r\n" for line in config))
     with open(os.path.join(root, "bench.stats"), "w") as out:
+        out.write("generator %d\n" % GENERATOR)
         out.write("areas %d\nfiles %d\nentries %d\n" % (args.areas, args.areas * args.files, entries))
         out.write("ascii_bytes_but_banner %d\nansi_bytes_but_banner %d\n" % listing_sizes(areas))
 

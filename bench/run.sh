@@ -63,7 +63,9 @@ stat_of() { awk -v k="$2" '$1 == k {print $2}' "$1/bench.stats"; }
 # older generator.
 board_dir() {
   local board="$bench_dir/board-$1x$2"
-  if [ ! -f "$board/bench.stats" ] || [ -z "$(stat_of "$board" ascii_bytes_but_banner)" ]; then
+  local generator
+  generator=$(awk '$1 == "GENERATOR" {print $3}' "$here/gen_board.py")
+  if [ ! -f "$board/bench.stats" ] || [ "$(stat_of "$board" generator)" != "$generator" ]; then
     echo "generating $board ..." >&2
     python3 "$here/gen_board.py" "$board" "$1" "$2" >/dev/null
   fi
