@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "area/area.h"
+#include "host/host.h"
 
 namespace area {
 namespace {
@@ -41,7 +42,8 @@ void CutFileLine(std::string_view line, Text& name, std::string_view& descriptio
          !(line[end] == '\t' && end > 0)) {
     ++end;
   }
-  name = textio::Capitals(line.substr(0, end));
+  name.assign(line.substr(0, end));
+  for (char& c : name) c = host::FoldCase(c);
   const std::size_t start = line.find_first_not_of(" \t", end);
   description = start == std::string_view::npos ? std::string_view() : line.substr(start);
 }
