@@ -44,7 +44,7 @@ restore() {  # puts back the catalogues the last run changed
   for f in "$board"/pristine/*.BBS; do
     cp "$f" "$board/$(basename "$f" .BBS)/FILES.BBS"
   done
-  rm -f "$board/avail.txt" "$board/avail.ans"
+  rm -f "$board/avail.txt" "$board/avail.ans" "$board/avail.htm"
 }
 
 floor_once() {
@@ -55,6 +55,12 @@ floor_once() {
 
 qelt_once() {
   (cd "$1" && "$qelt" QELT.CFG >/dev/null)
+}
+
+# The same run with the web listing as well (QELT-HTML.CFG: QELT.CFG and
+# AVAILHTML with links).
+qelt_html_once() {
+  (cd "$1" && "$qelt" QELT-HTML.CFG >/dev/null)
 }
 
 # time_best <what> <board>: the best wall time of $runs runs, in seconds.
@@ -94,6 +100,18 @@ for spec in "100 1000" "10 50000"; do
 done
 printf 'time per entry, 10x50000 against 100x1000: %.2f\n' \
   "$(calc "${per_entry[10 50000]} / ${per_entry[100 1000]}")"
+
+# What the web listing adds to a run on the first board. Target: at most 25%.
+board="$bench_dir/board-100x1000"
+{ cat "$board/QELT.CFG"; printf 'AVAILHTML, avail.htm\r\nHTMLBASE, https://files.example.org/\r\n'; } \
+  >"$board/QELT-HTML.CFG"
+restore "$board"
+qelt_html_once "$board"
+plain=$(time_best qelt_once "$board")
+with_html=$(time_best qelt_html_once "$board")
+restore "$board"
+printf 'web listing on 100x1000: %.3f s without, %.3f s with AVAILHTML: %+.1f%%\n' \
+  "$plain" "$with_html" "$(calc "($with_html / $plain - 1) * 100")"
 
 # The directory search on its own, beside a plain stat() loop and a plain
 # readdir() pass over the same directory of 50,000 files.
