@@ -46,15 +46,15 @@ void Listings::AnsiLine(std::string_view line, const html::Link* link) {
     textio::EndLine(ansi.channel);
   }
   if (!web.enabled) return;
-  auto is_line_end = [](char c) { return c == '\r' || c == '\n'; };
+  auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
   std::size_t from = 0;
   while (true) {
     std::size_t end = from;
-    while (end < line.size() && !is_line_end(line[end])) ++end;
+    while (end < line.size() && !isLineEnd(line[end])) ++end;
     page.Line(line.substr(from, end - from), from == 0 ? link : nullptr);
     if (end == line.size()) break;
-    const bool cr_lf = line[end] == '\r' && end + 1 < line.size() && line[end + 1] == '\n';
-    from = end + (cr_lf ? 2 : 1);
+    const bool crLf = line[end] == '\r' && end + 1 < line.size() && line[end + 1] == '\n';
+    from = end + (crLf ? 2 : 1);
   }
 }
 

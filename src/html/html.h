@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,8 +107,8 @@ struct Link {
 class Page {
  public:
   // `title`: the page's title, in code page 437. `linkPrefix`: in front of
-  // every link target; links are written only when `withLinks` is set.
-  void Begin(int channel, std::string_view title, bool withLinks, std::string_view linkPrefix,
+  // every link target; without it the page has no links.
+  void Begin(int channel, std::string_view title, std::optional<std::string_view> linkPrefix,
              textio::CallSite site = textio::CallSite::current());
   // One line of the ANSI listing, without its line end, with the link it
   // holds, if any (null: none, and none either without links).

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -99,12 +100,12 @@ void AppendPercentEncoded(std::string& out, std::string_view bytes) {
   }
 }
 
-void Page::Begin(int channel, std::string_view title, bool withLinks,
-                 std::string_view linkPrefix, textio::CallSite site) {
+void Page::Begin(int channel, std::string_view title,
+                 std::optional<std::string_view> linkPrefix, textio::CallSite site) {
   channel_ = channel;
-  withLinks_ = withLinks;
+  withLinks_ = linkPrefix.has_value();
   linkPrefix_.clear();
-  AppendEscaped(linkPrefix_, linkPrefix);
+  if (linkPrefix) AppendEscaped(linkPrefix_, *linkPrefix);
   terminal_ = Terminal{};
   spanOpen_ = false;
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,15 +67,15 @@ class PageTest : public ::testing::Test {
 
   // The page for the lines, and what stands between <pre> and </pre>.
   std::string Write(const std::vector<std::string>& lines, std::string_view title = "T",
-                    bool with_links = false, std::string_view prefix = "",
-                    const Link* link = nullptr, std::size_t link_line = 0) {
+                    std::optional<std::string_view> prefix = std::nullopt,
+                    const Link* link = nullptr, std::size_t linkLine = 0) {
     const std::string name = dir_ + "/page.htm";
     const int channel = textio::FreeChannel();
     textio::OpenText(name, textio::OpenMode::Output, channel);
     Page page;
-    page.Begin(channel, title, with_links, prefix);
+    page.Begin(channel, title, prefix);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      page.Line(lines[i], i == link_line ? link : nullptr);
+      page.Line(lines[i], i == linkLine ? link : nullptr);
     }
     page.End();
     textio::CloseChannel(channel);
@@ -131,29 +132,28 @@ TEST_F(PageTest, Links) {
   const std::string line = "\x1b[0;1;36mCALC.TXT     \x1b[0;37mA calculator";
   const struct {
     const char* name;
-    bool with_links;
-    std::string_view prefix;
+    std::optional<std::string_view> prefix;
     Link link;
     std::string block;
   } cases[] = {
       {"the name, with the prefix escaped and the target encoded",
-       true, "http://b.example/get?a=1&f=", Link{0, 8, "calc 1.txt"},
+       "http://b.example/get?a=1&f=", Link{0, 8, "calc 1.txt"},
        "<span class=\"f14\"><a href=\"http://b.example/get?a=1&amp;f=calc%201.txt\">CALC.TXT</a>"
        "     </span><span class=\"f7\">A calculator\r\n</span>"},
-      {"no links without the prefix set", false, "http://x/", Link{0, 8, "calc.txt"},
+      {"no links without a prefix", std::nullopt, Link{0, 8, "calc.txt"},
        "<span class=\"f14\">CALC.TXT     </span><span class=\"f7\">A calculator\r\n</span>"},
-      {"an empty prefix gives links beside the page", true, "", Link{0, 8, "calc.txt"},
+      {"an empty prefix gives links beside the page", "", Link{0, 8, "calc.txt"},
        "<span class=\"f14\"><a href=\"calc.txt\">CALC.TXT</a>     </span>"
        "<span class=\"f7\">A calculator\r\n</span>"},
-      {"a link over a change of colour is cut in two", true, "", Link{10, 5, "x"},
+      {"a link over a change of colour is cut in two", "", Link{10, 5, "x"},
        "<span class=\"f14\">CALC.TXT  <a href=\"x\">   </a></span><span class=\"f7\"><a href=\"x\">A "
        "</a>calculator\r\n</span>"},
-      {"a link past the line's end ends with it", true, "", Link{22, 30, "x"},
+      {"a link past the line's end ends with it", "", Link{22, 30, "x"},
        "<span class=\"f14\">CALC.TXT     </span><span class=\"f7\">A calcula<a href=\"x\">tor</a>"
        "\r\n</span>"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Write({line}, "T", c.with_links, c.prefix, &c.link, 0), c.block) << c.name;
+    EXPECT_EQ(Write({line}, "T", c.prefix, &c.link, 0), c.block) << c.name;
   }
 }
 

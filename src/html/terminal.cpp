@@ -55,13 +55,13 @@ void Terminal::Read(std::string_view line, std::vector<Segment>& segments) {
   segments.clear();
   const std::size_t n = line.size();
   auto byte = [&line](std::size_t i) { return static_cast<unsigned char>(line[i]); };
-  std::size_t text_from = 0;
+  std::size_t textFrom = 0;
   std::size_t i = 0;
   while (i < n) {
     const void* esc = std::memchr(line.data() + i, kEsc, n - i);
     if (esc == nullptr) break;
     i = static_cast<std::size_t>(static_cast<const char*>(esc) - line.data());
-    if (i > text_from) segments.push_back({Shown(), text_from, i - text_from});
+    if (i > textFrom) segments.push_back({Shown(), textFrom, i - textFrom});
 
     // i stands on ESC; j walks the sequence.
     std::size_t j = i + 1;
@@ -69,7 +69,7 @@ void Terminal::Read(std::string_view line, std::vector<Segment>& segments) {
       int parameters[kMaxParameters];
       std::size_t count = 0;
       int number = 0;
-      bool private_marker = false;
+      bool privateMarker = false;
       for (++j; j < n && InRange(byte(j), 0x30, 0x3F); ++j) {
         const unsigned char c = byte(j);
         if (c >= '0' && c <= '9') {
@@ -78,13 +78,13 @@ void Terminal::Read(std::string_view line, std::vector<Segment>& segments) {
           if (count < kMaxParameters) parameters[count++] = number;
           number = 0;
         } else {
-          private_marker = true;
+          privateMarker = true;
         }
       }
       bool intermediate = false;
       for (; j < n && InRange(byte(j), 0x20, 0x2F); ++j) intermediate = true;
       if (j < n && InRange(byte(j), 0x40, 0x7E)) {
-        if (line[j] == 'm' && !private_marker && !intermediate) {
+        if (line[j] == 'm' && !privateMarker && !intermediate) {
           if (count < kMaxParameters) parameters[count++] = number;
           ApplySgr(parameters, count);
         }
@@ -97,9 +97,9 @@ void Terminal::Read(std::string_view line, std::vector<Segment>& segments) {
       if (j < n && InRange(byte(j), 0x30, 0x7E)) ++j;
     }
     i = j;
-    text_from = j;
+    textFrom = j;
   }
-  if (n > text_from) segments.push_back({Shown(), text_from, n - text_from});
+  if (n > textFrom) segments.push_back({Shown(), textFrom, n - textFrom});
 }
 
 }  // namespace html

@@ -2,6 +2,9 @@
 // ended. The lines go through board::Listings, which skips a listing that is
 // not enabled and gives the ANSI listing's lines to the web listing as well.
 
+#include <optional>
+#include <string_view>
+
 #include "board/board.h"
 #include "run/run.h"
 
@@ -63,8 +66,9 @@ void OpenListings() {
     // The page is written whole or not at all.
     listings.web.channel =
         OpenListing(s.settings.htmlFileName, " in HTML", textio::Safety::WholeOrNothing);
-    listings.page.Begin(listings.web.channel, BannerText, listings.WebLinks(),
-                        s.settings.htmlBase);
+    std::optional<std::string_view> prefix;
+    if (listings.WebLinks()) prefix = s.settings.htmlBase;
+    listings.page.Begin(listings.web.channel, BannerText, prefix);
   }
   if (listings.AnsiLinesWanted()) {
     // The text colour alone on the first line, so that the banner shows in it.
