@@ -2,6 +2,8 @@
 
 #include "board/board.h"
 
+#include <algorithm>
+
 namespace board {
 namespace {
 
@@ -46,11 +48,9 @@ void Listings::AnsiLine(std::string_view line, const html::Link* link) {
     textio::EndLine(ansi.channel);
   }
   if (!web.enabled) return;
-  auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
   std::size_t from = 0;
   while (true) {
-    std::size_t end = from;
-    while (end < line.size() && !isLineEnd(line[end])) ++end;
+    const std::size_t end = std::min(line.find_first_of("\r\n", from), line.size());
     page.Line(line.substr(from, end - from), from == 0 ? link : nullptr);
     if (end == line.size()) break;
     const bool crLf = line[end] == '\r' && end + 1 < line.size() && line[end + 1] == '\n';

@@ -124,7 +124,8 @@ class Page {
   std::string linkPrefix_;  // escaped, ready for the attribute
   Terminal terminal_;
   std::vector<Terminal::Segment> segments_;
-  std::string out_;  // the line being written
+  std::string out_;       // the line being written
+  std::string linkOpen_;  // the <a> tag of the line's link
   bool spanOpen_ = false;
   Colours span_;
 };

@@ -65,6 +65,14 @@ constexpr std::string_view kPageEnd =
     "</body>\r\n"
     "</html>\r\n";
 
+// The bytes that stand in the page as they are: printable ASCII but the
+// characters HTML reserves.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x7F; ++c) plain[c] = c != '&' && c != '<' && c != '>' && c != '"';
+  return plain;
+}();
+
 void AppendNumber(std::string& out, unsigned n) {
   if (n >= 10) out += static_cast<char>('0' + n / 10);
   out += static_cast<char>('0' + n % 10);
@@ -74,13 +82,16 @@ void AppendNumber(std::string& out, unsigned n) {
 
 void AppendEscaped(std::string& out, std::string_view text) {
   const std::array<std::string_view, 256>& table = EscapedTable();
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"') {
-      out += ch;
-    } else {
-      out += table[c];
-    }
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // A run of characters that stand as they are, then one that does not.
+    std::size_t j = i;
+    while (j < n && kPlain[static_cast<unsigned char>(text[j])]) ++j;
+    out.append(text.data() + i, j - i);
+    if (j == n) break;
+    out += table[static_cast<unsigned char>(text[j])];
+    i = j + 1;
   }
 }
 
@@ -149,11 +160,20 @@ void Page::OpenSpan(const Colours& colours) {
 }
 
 void Page::Line(std::string_view ansiLine, const Link* link, textio::CallSite site) {
-  if (!withLinks_ || (link != nullptr && link->length == 0)) link = nullptr;
-  const std::array<std::string_view, 256>& table = EscapedTable();
   out_.clear();
   terminal_.Read(ansiLine, segments_);
-  std::size_t column = 0;
+  // The link's columns; linkFrom == linkTo: none.
+  std::size_t linkFrom = 0;
+  std::size_t linkTo = 0;
+  if (withLinks_ && link != nullptr && link->length != 0) {
+    linkFrom = link->column;
+    linkTo = link->column + link->length;
+    linkOpen_.assign("<a href=\"");
+    linkOpen_ += linkPrefix_;
+    AppendPercentEncoded(linkOpen_, link->target);
+    linkOpen_ += "\">";
+  }
+  std::size_t column = 0;  // of the segment's first character
   bool inLink = false;
   for (const Terminal::Segment& s : segments_) {
     if (!spanOpen_ || !(s.colours == span_)) {
@@ -161,33 +181,27 @@ void Page::Line(std::string_view ansiLine, const Link* link, textio::CallSite si
       // opened again behind.
       if (inLink) out_ += "</a>";
       OpenSpan(s.colours);
-      if (inLink) {
-        out_ += "<a href=\"";
-        out_ += linkPrefix_;
-        AppendPercentEncoded(out_, link->target);
-        out_ += "\">";
-      }
+      if (inLink) out_ += linkOpen_;
     }
-    for (std::size_t i = s.from; i < s.from + s.length; ++i) {
-      if (link != nullptr && column == link->column) {
-        out_ += "<a href=\"";
-        out_ += linkPrefix_;
-        AppendPercentEncoded(out_, link->target);
-        out_ += "\">";
+    const std::size_t end = column + s.length;
+    std::size_t at = column;  // the next column to write
+    while (at < end) {
+      // Up to where the link opens or closes within the segment, or its end.
+      std::size_t stop = end;
+      if (!inLink && linkFrom >= at && linkFrom < linkTo && linkFrom < end) stop = linkFrom;
+      if (inLink && linkTo < end) stop = linkTo;
+      AppendEscaped(out_, ansiLine.substr(s.from + (at - column), stop - at));
+      at = stop;
+      if (at == linkFrom && at < end && !inLink && linkFrom < linkTo) {
+        out_ += linkOpen_;
         inLink = true;
-      }
-      const auto c = static_cast<unsigned char>(ansiLine[i]);
-      if (c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"') {
-        out_ += static_cast<char>(c);
-      } else {
-        out_ += table[c];
-      }
-      ++column;
-      if (inLink && column == link->column + link->length) {
+      } else if (at == linkTo && inLink) {
         out_ += "</a>";
         inLink = false;
+        linkFrom = linkTo = 0;
       }
     }
+    column = end;
   }
   if (inLink) out_ += "</a>";
   out_ += "\r\n";

@@ -148,6 +148,12 @@ TEST_F(PageTest, Links) {
       {"a link over a change of colour is cut in two", "", Link{10, 5, "x"},
        "<span class=\"f14\">CALC.TXT  <a href=\"x\">   </a></span><span class=\"f7\"><a href=\"x\">A "
        "</a>calculator\r\n</span>"},
+      {"a link from the first character of a span", "", Link{13, 1, "x"},
+       "<span class=\"f14\">CALC.TXT     </span><span class=\"f7\"><a href=\"x\">A</a> calculator"
+       "\r\n</span>"},
+      {"a link to the last character of a span", "", Link{12, 1, "x"},
+       "<span class=\"f14\">CALC.TXT    <a href=\"x\"> </a></span><span class=\"f7\">A calculator"
+       "\r\n</span>"},
       {"a link past the line's end ends with it", "", Link{22, 30, "x"},
        "<span class=\"f14\">CALC.TXT     </span><span class=\"f7\">A calcula<a href=\"x\">tor</a>"
        "\r\n</span>"},
