@@ -10,6 +10,7 @@
 // never a fatal error: the caller then gives the file its UPDATE text.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,8 +40,14 @@ struct ArchiveDescription {
   std::string detail;  // libarchive's message for Damaged, the error for Unreadable
 };
 
+// How much of the archive's contents is searched past when moving on to the
+// next entry means decompressing the last (a compressed tar, 7z, rar): an
+// upload must not buy unbounded work with a few bytes. An archive whose
+// description stands behind more than this is taken as one without.
+inline constexpr std::int64_t kSearchCap = 256 * 1024 * 1024;
+
 // The description of an archive held in memory.
-ArchiveDescription ReadDescription(std::string_view archive);
+ArchiveDescription ReadDescription(std::string_view archive, std::int64_t search_cap = kSearchCap);
 
 // The description of file `name` (as the directory search gives it) of the
 // directory `dos_dir` (an area's path: empty, or ending with a separator).

@@ -20,10 +20,6 @@
 namespace diz {
 namespace {
 
-// The most of a compressed stream that is decompressed while looking for the
-// description entry: skipping an entry of a compressed tar means inflating
-// it, and an upload must not buy unbounded work with a few bytes.
-constexpr std::int64_t kSearchCap = 256 * 1024 * 1024;
 // Reads from the host are asked for in blocks of this size.
 constexpr std::size_t kBlock = 64 * 1024;
 
@@ -106,12 +102,34 @@ bool ReadEntryData(archive* a, std::string& text) {
   return true;
 }
 
+// Reads the rest of the current entry's data and drops it. False on a read
+// error.
+bool ReadPast(archive* a) {
+  char scratch[kBlock];
+  for (;;) {
+    const la_ssize_t n = archive_read_data(a, scratch, sizeof scratch);
+    if (n == 0) return true;
+    if (n < 0) return false;
+  }
+}
+
+// True when moving past an entry means decompressing it: in a compressed
+// stream (a tar.gz), and in the formats that may pack entries into one
+// solid stream.
+bool SkippingDecompresses(archive* a) {
+  if (archive_filter_count(a) > 1) return true;
+  const int format = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
+  return format == ARCHIVE_FORMAT_7ZIP || format == ARCHIVE_FORMAT_RAR ||
+         format == ARCHIVE_FORMAT_RAR_V5;
+}
+
 // The search over an opened reader. Takes the first top-level FILE_ID.DIZ;
 // a DESC.SDI met before it is read and kept in case none follows.
-ArchiveDescription Search(archive* a) {
+ArchiveDescription Search(archive* a, std::int64_t search_cap) {
   ArchiveDescription found;
   found.finding = Finding::NoDescription;
   int best = 0;
+  std::int64_t passed = 0;  // the entries' sizes searched past
   for (;;) {
     archive_entry* e = nullptr;
     const int status = archive_read_next_header(a, &e);
@@ -152,18 +170,30 @@ ArchiveDescription Search(archive* a) {
       best = rank;
       if (best == 2) return found;
     }
-    // Moving on skips the rest of this entry; in a compressed stream that
-    // means decompressing it, which is bounded.
-    if (archive_filter_count(a) > 1) {
+    // Moving on skips the rest of this entry, which may mean decompressing
+    // it: a few bytes of upload must not buy unbounded work.
+    if (SkippingDecompresses(a)) {
       const std::int64_t size = archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
-      if (archive_filter_bytes(a, 0) + std::max<std::int64_t>(size, 0) > kSearchCap) break;
+      if (size > search_cap - passed) break;
+      passed += std::max<std::int64_t>(size, 0);
+    }
+    // libarchive 3.6 loses its place in a 7z stream when it skips an entry
+    // whose size is a multiple of 64 KiB (the next entry then reads as
+    // truncated): a 7z entry is read through instead, which costs what the
+    // skip would, as the entries share one compressed stream.
+    if ((archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_7ZIP &&
+        archive_entry_size(e) > 0 && !ReadPast(a)) {
+      if (best > 0) return found;
+      found.finding = Finding::Damaged;
+      found.detail = ErrorOf(a);
+      return found;
     }
   }
   return found;
 }
 
-ArchiveDescription Open(archive* a, int status) {
-  if (status == ARCHIVE_OK || status == ARCHIVE_WARN) return Search(a);
+ArchiveDescription Open(archive* a, int status, std::int64_t search_cap) {
+  if (status == ARCHIVE_OK || status == ARCHIVE_WARN) return Search(a, search_cap);
   ArchiveDescription found;
   found.detail = ErrorOf(a);
   // A file that no format recognises is not an archive; one that a format
@@ -213,10 +243,10 @@ la_int64_t SkipInput(archive* a, void* data, la_int64_t request) {
 
 }  // namespace
 
-ArchiveDescription ReadDescription(std::string_view bytes) {
+ArchiveDescription ReadDescription(std::string_view bytes, std::int64_t search_cap) {
   ArchivePtr a = NewReader();
   if (!a) return {Finding::Unreadable, {}, {}, {}, "out of memory"};
-  return Open(a.get(), archive_read_open_memory(a.get(), bytes.data(), bytes.size()));
+  return Open(a.get(), archive_read_open_memory(a.get(), bytes.data(), bytes.size()), search_cap);
 }
 
 ArchiveDescription ReadFileDescription(std::string_view dos_dir, std::string_view name) {
@@ -253,7 +283,7 @@ ArchiveDescription ReadFileDescription(std::string_view dos_dir, std::string_vie
       archive_read_set_seek_callback(r, SeekInput);
       archive_read_set_skip_callback(r, SkipInput);
       archive_read_set_callback_data(r, &in);
-      found = Open(r, archive_read_open1(r));
+      found = Open(r, archive_read_open1(r), kSearchCap);
     }
   }
   host::CloseFile(in.handle);

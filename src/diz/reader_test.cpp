@@ -82,6 +82,11 @@ std::vector<FormatCase> FormatCases() {
     cases.push_back({format, MakeArchive(format, plain), Finding::Description, kDiz, "file_id.diz"});
   }
   cases.push_back({"lzh", MakeLzh(plain), Finding::Description, kDiz, "file_id.diz"});
+  // libarchive's own skip of a 7z entry of a multiple of 64 KiB loses the
+  // next entry.
+  cases.push_back({"7z after an entry of 64 KiB",
+                   MakeArchive("7zip", {{"DATA.BIN", Noise(65536)}, {"FILE_ID.DIZ", kDiz}}),
+                   Finding::Description, kDiz, "FILE_ID.DIZ"});
   cases.push_back({"DESC.SDI alone", MakeArchive("zip", {{"a.exe", "MZ"}, {"Desc.Sdi", kSdi}}),
                    Finding::Description, kSdi, "Desc.Sdi"});
   cases.push_back({"FILE_ID.DIZ wins over a DESC.SDI before it",
@@ -165,6 +170,22 @@ TEST(ReadDescription, AnEntryClaimingGigabytesIsReadToTheCapOnly) {
   // Claimed by a member before the description, the size cannot be skipped.
   const std::string before = TarClaiming("BIG.DAT", std::uint64_t{4} << 30, std::string(4096, 'q'));
   EXPECT_NE(ReadDescription(before).finding, Finding::Description);
+}
+
+TEST(ReadDescription, TheSearchPastDecompressedEntriesIsBounded) {
+  // Two MiB of contents before the description, searched with a cap of one.
+  const std::vector<Member> late = {{"DATA.BIN", std::string(2 << 20, 'z')}, {"FILE_ID.DIZ", kDiz}};
+  for (const char* format : {"tar.gz", "7zip"}) {
+    SCOPED_TRACE(format);
+    const std::string archive = MakeArchive(format, late);
+    EXPECT_EQ(ReadDescription(archive).text, kDiz) << Why(ReadDescription(archive));
+    EXPECT_EQ(ReadDescription(archive, 1 << 20).finding, Finding::NoDescription);
+  }
+  // A plain tar or a zip is searched by seeking, whatever the cap.
+  for (const char* format : {"ustar", "zip"}) {
+    SCOPED_TRACE(format);
+    EXPECT_EQ(ReadDescription(MakeArchive(format, late), 1 << 20).text, kDiz);
+  }
 }
 
 TEST(ReadFileDescription, AFileThatIsNotThereIsUnreadable) {
