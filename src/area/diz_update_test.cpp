@@ -37,16 +37,6 @@ std::string NumberedEntry(const std::string& name, int n, const std::string& pre
   return out + "\r\n";
 }
 
-std::string DamagedZip() {
-  std::string zip = MakeArchive("zip", {{"FILE_ID.DIZ", std::string(2000, 'd')}});
-  const std::size_t at = zip.find("PK\x03\x04");
-  const auto le16 = [&](std::size_t p) {
-    return static_cast<unsigned char>(zip[p]) | static_cast<unsigned char>(zip[p + 1]) << 8;
-  };
-  std::fill_n(zip.begin() + static_cast<long>(at + 30 + le16(at + 26) + le16(at + 28)), 8, '\xFF');
-  return zip;
-}
-
 struct DizCase {
   const char* what;
   std::string file;     // the new file's name
@@ -85,7 +75,9 @@ TEST(UpdateWithDiz, NewArchivesGetTheirOwnDescriptions) {
        diz::testing::TarClaiming("FILE_ID.DIZ", std::uint64_t{4} << 30,
                                  "Huge claim\r\n\x1A" + std::string(100000, 'z')),
        "+", "HUGE.TAR Huge claim\r\n"},
-      {"damaged", "BAD.ZIP", DamagedZip(), "+", "BAD.ZIP new\r\n"},
+      {"damaged", "BAD.ZIP",
+       diz::testing::BreakLastZipEntry(MakeArchive("zip", {{"FILE_ID.DIZ", std::string(2000, 'd')}})),
+       "+", "BAD.ZIP new\r\n"},
       {"encrypted", "SECRET.ZIP",
        MakeArchive("zip", {{"FILE_ID.DIZ", "Hidden\r\n"}}, "zip:encryption=zipcrypt", "secret"), "+",
        "SECRET.ZIP new\r\n"},

@@ -154,18 +154,18 @@ ArchiveDescription Search(archive* a, std::int64_t search_cap) {
     // Only a regular file's own data counts: no link, no folder, no device.
     if (rank > best && archive_entry_filetype(e) == AE_IFREG &&
         archive_entry_hardlink(e) == nullptr && archive_entry_symlink(e) == nullptr) {
+      // A FILE_ID.DIZ that cannot be read leaves a DESC.SDI read before it.
+      std::string text;
+      const bool encrypted = archive_entry_is_encrypted(e) != 0;
+      if (encrypted || !ReadEntryData(a, text)) {
+        if (best > 0) return found;
+        found.entry = path;
+        found.finding = encrypted ? Finding::Encrypted : Finding::Damaged;
+        if (!encrypted) found.detail = ErrorOf(a);
+        return found;
+      }
       found.entry = path;
-      if (archive_entry_is_encrypted(e)) {
-        found.finding = Finding::Encrypted;
-        found.text.clear();
-        return found;
-      }
-      if (!ReadEntryData(a, found.text)) {
-        found.finding = Finding::Damaged;
-        found.detail = ErrorOf(a);
-        found.text.clear();
-        return found;
-      }
+      found.text = std::move(text);
       found.finding = Finding::Description;
       best = rank;
       if (best == 2) return found;

@@ -14,6 +14,7 @@ namespace diz {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::BreakLastZipEntry;
 using testing::MakeArchive;
 using testing::MakeLzh;
 using testing::Member;
@@ -65,6 +66,8 @@ class Folder {
 };
 
 const std::string kDiz = "Great game\r\nby Someone\r\n";
+const std::string kLong(2000, 'd');  // a deflated stream long enough to break
+
 const std::string kSdi = "Second choice\r\n";
 
 struct FormatCase {
@@ -122,14 +125,11 @@ std::vector<FormatCase> FormatCases() {
                    MakeArchive("zip", {{"FILE_ID.DIZ", kDiz}}, "zip:encryption=zipcrypt", "secret"),
                    Finding::Encrypted, "", "FILE_ID.DIZ"});
 
-  // A deflated description whose stream is broken right at its start.
-  std::string broken = MakeArchive("zip", {{"FILE_ID.DIZ", std::string(2000, 'd')}});
-  const std::size_t at = broken.find("PK\x03\x04");
-  const auto le16 = [&](std::size_t p) {
-    return static_cast<unsigned char>(broken[p]) | static_cast<unsigned char>(broken[p + 1]) << 8;
-  };
-  std::fill_n(broken.begin() + static_cast<long>(at + 30 + le16(at + 26) + le16(at + 28)), 8, '\xFF');
-  cases.push_back({"a damaged zip", broken, Finding::Damaged, "", ""});
+  cases.push_back({"a damaged zip", BreakLastZipEntry(MakeArchive("zip", {{"FILE_ID.DIZ", kLong}})),
+                   Finding::Damaged, "", ""});
+  cases.push_back({"a DESC.SDI stands when the FILE_ID.DIZ after it is damaged",
+                   BreakLastZipEntry(MakeArchive("zip", {{"DESC.SDI", kSdi}, {"FILE_ID.DIZ", kLong}})),
+                   Finding::Description, kSdi, "DESC.SDI"});
   // A compressed tar cut in the middle of the member before the description.
   const std::string whole =
       MakeArchive("tar.gz", {{"DATA.BIN", Noise(200000)}, {"FILE_ID.DIZ", kDiz}});

@@ -81,6 +81,18 @@ inline std::string MakeArchive(std::string_view format, const std::vector<Member
   return out;
 }
 
+// The zip with the deflated stream of its last entry broken at its start.
+inline std::string BreakLastZipEntry(std::string zip) {
+  const std::size_t at = zip.rfind("PK\x03\x04");
+  if (at == std::string::npos) throw std::runtime_error("not a zip");
+  const auto le16 = [&](std::size_t p) {
+    return static_cast<unsigned char>(zip[p]) | static_cast<unsigned char>(zip[p + 1]) << 8;
+  };
+  const std::size_t data = at + 30 + le16(at + 26) + le16(at + 28);
+  zip.replace(data, 8, 8, '\xFF');
+  return zip;
+}
+
 inline void PutLittle(std::string& out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
