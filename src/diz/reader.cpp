@@ -241,6 +241,13 @@ la_int64_t SkipInput(archive* a, void* data, la_int64_t request) {
   return SeekInput(a, data, step, SEEK_CUR) < 0 ? 0 : step;
 }
 
+// The entry of the view (sorted by name) with this name; null when none.
+const host::DirEntry* FindEntry(const host::DirView& view, std::string_view name) {
+  auto it = std::lower_bound(view.entries.begin(), view.entries.end(), name,
+                             [](const host::DirEntry& e, std::string_view n) { return e.name < n; });
+  return it != view.entries.end() && it->name == name ? &*it : nullptr;
+}
+
 }  // namespace
 
 ArchiveDescription ReadDescription(std::string_view bytes, std::int64_t search_cap) {
@@ -251,21 +258,21 @@ ArchiveDescription ReadDescription(std::string_view bytes, std::int64_t search_c
 
 ArchiveDescription ReadFileDescription(std::string_view dos_dir, std::string_view name) {
   ArchiveDescription failed{Finding::Unreadable, {}, {}, {}, {}};
+  // The view the directory search of "/U" has just read, unless it is gone
+  // or lacks the name: then the directory as it is now.
   std::shared_ptr<const host::DirView> view = host::KeptDosDirectory(dos_dir);
-  if (!view) view = host::ViewDosDirectory(dos_dir).view;
-  if (!view) {
-    failed.detail = "directory not found";
-    return failed;
+  const host::DirEntry* entry = view ? FindEntry(*view, name) : nullptr;
+  if (entry == nullptr) {
+    view = host::ViewDosDirectory(dos_dir).view;
+    entry = view ? FindEntry(*view, name) : nullptr;
   }
-  auto it = std::lower_bound(view->entries.begin(), view->entries.end(), name,
-                             [](const host::DirEntry& e, std::string_view n) { return e.name < n; });
-  if (it == view->entries.end() || it->name != name) {
-    failed.detail = "file not found";
+  if (entry == nullptr) {
+    failed.detail = view ? "file not found" : "directory not found";
     return failed;
   }
 
   HostInput in;
-  if ((in.error = host::OpenForInput(view->host_dir + it->host_name, in.handle)) != 0 ||
+  if ((in.error = host::OpenForInput(view->host_dir + entry->host_name, in.handle)) != 0 ||
       (in.error = host::FileSize(in.handle, in.size)) != 0) {
     if (in.handle.fd >= 0) host::CloseFile(in.handle);
     failed.detail = "DOS error " + std::to_string(in.error);
