@@ -9,7 +9,7 @@
 #include "area/area.h"
 #include "area/test_board.h"
 #include "diz/test_archives.h"
-#include "run/run.h"
+#include "board/board.h"
 
 namespace area {
 namespace {
@@ -103,7 +103,7 @@ TEST(UpdateWithDiz, NewArchivesGetTheirOwnDescriptions) {
     b.Put("FILES.BBS", before);
     b.Put("OLD.ZIP", "x");
     b.Put(c.file, c.archive);
-    run::RunState& st = run::State();
+    board::RunState& st = board::State();
     st.settings.diz = c.diz;
     st.settings.extDescPrefix = c.prefix;
     st.nofilePatterns.patterns.push_back("FILES.BBS");
@@ -131,7 +131,7 @@ TEST(UpdateWithDiz, SeveralNewFilesInByteOrder) {
   b.Put("b.zip", MakeArchive("zip", {{"FILE_ID.DIZ", "Bee\r\nsecond\r\n"}}));
   b.Put("a.txt", "plain text");
   b.Put("C.7Z", MakeArchive("7zip", {{"FILE_ID.DIZ", "Sea\r\n"}}));
-  run::RunState& st = run::State();
+  board::RunState& st = board::State();
   st.settings.diz = true;
   st.settings.extDescPrefix = "+";
   st.nofilePatterns.patterns.push_back("FILES.BBS");
