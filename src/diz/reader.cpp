@@ -66,9 +66,7 @@ ArchivePtr NewReader() {
 bool NameIs(std::string_view name, std::string_view upper) {
   if (name.size() != upper.size()) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper[i]) return false;
+    if (host::FoldCase(name[i]) != upper[i]) return false;
   }
   return true;
 }
