@@ -167,8 +167,9 @@ DosError OpenTemporaryBeside(const std::string& host_path, FileHandle& handle,
   if (exists && !S_ISREG(target.st_mode)) return 75;
 
   // A dot-name: the DOS view of the directory never shows it, so a
-  // temporary file left by a killed run is never taken for a board file.
-  std::string name = DirectoryOf(host_path) + ".qelt-XXXXXX";
+  // temporary file left by a killed run is never taken for a board file;
+  // named after its target, so that the next run on it can remove it.
+  std::string name = TemporaryPattern(host_path);
   int fd = ::mkstemp(name.data());
   if (fd < 0) return LastError(Operation::OpenOutput);
   mode_t mode = exists ? (target.st_mode & 07777) : (kNewFileMode & ~CurrentUmask());

@@ -43,12 +43,15 @@ struct Channel {
   std::string fullName;  // absolute, a to z folded: the already-open check
   std::string hostPath;  // the file as the host names it
   std::string tempPath;  // WholeOrNothing Output: the file written instead
+  std::string subject;   // the name as given, and the host path when it differs
 
   // Input: bytes held and the next one. Output: bytes waiting (count).
   char buffer[internal::kBufferSize];
   std::size_t count = 0;
   std::size_t position = 0;
   bool moreData = false;
+  long lineEnds = 0;           // Input: line ends read so far
+  bool fieldEndedLine = false;  // Input: the last field ended at a line end
 
   std::uint8_t column = 0;  // wraps from 255 to 0
   int writeError = 0;       // set once a write failed: nothing more is written
@@ -270,17 +273,26 @@ void Collect(Text& text, int c, const CallSite& site) {
 Text QuotedField(Channel& ch, const CallSite& site) {
   Text value;
   int c = NextChar(ch, site);
+  int before = 0;
   for (; c != kEnd && c != kQuote; c = NextChar(ch, site)) {
+    // The line ends collected inside the quotes count as lines all the same.
+    if (c == kCr || (c == kLf && before != kCr)) ++ch.lineEnds;
+    before = c;
     if (c != kNul) Collect(value, c, site);
   }
   if (c == kEnd) Fail(err::kInputPastEnd, site);
   // Behind the closing quote: blanks, then the field's delimiter.
   c = NextChar(ch, site);
   while (c == kBlank) c = NextChar(ch, site);
+  ch.fieldEndedLine = c != kComma;
   if (c == kCr) {
+    ++ch.lineEnds;
     ConsumeLfAfterCr(ch, site);
-  } else if (c != kEnd && c != kComma && c != kLf) {
+  } else if (c == kLf) {
+    ++ch.lineEnds;
+  } else if (c != kEnd && c != kComma) {
     Unread(ch);  // it begins the next field
+    ch.fieldEndedLine = false;
   }
   return value;
 }
@@ -288,13 +300,19 @@ Text QuotedField(Channel& ch, const CallSite& site) {
 Text UnquotedField(Channel& ch, int c, const CallSite& site) {
   Text value;
   for (; c != kEnd; c = NextChar(ch, site)) {
-    if (c == kComma || c == kLf) break;
+    if (c == kComma) break;
+    if (c == kLf) {
+      ++ch.lineEnds;
+      break;
+    }
     if (c == kCr) {
+      ++ch.lineEnds;
       ConsumeLfAfterCr(ch, site);
       break;
     }
     if (c != kNul) Collect(value, c, site);
   }
+  ch.fieldEndedLine = c != kComma;
   std::size_t first = 0;
   while (first < value.size() && (value[first] == kBlank || value[first] == kTab)) ++first;
   std::size_t last = value.size();
@@ -329,7 +347,9 @@ static std::size_t CountPrintable(std::string_view bytes) {
 }
 
 void PutBytes(int channel, std::string_view bytes, const CallSite& site) {
+  StopIfInterrupted(site);
   Channel& ch = WriteChannel(channel, site);
+  const ErrorSubject about(ch.subject);
   if (ch.writeError != 0) Fail(ch.writeError, site);
   ch.written += static_cast<std::int64_t>(bytes.size());
   // The column counts the characters of code 32 and above behind the last CR.
@@ -365,14 +385,23 @@ int FreeChannel() {
 }
 
 void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, CallSite site) {
+  StopIfInterrupted(site);
+  std::string subject(name);
+  const ErrorSubject about(subject);
   if (!InRange(channel)) Fail(err::kBadFileNameOrNumber, site);
   if (table[channel]) Fail(err::kFileAlreadyOpen, site);
   if (name.empty()) Fail(err::kBadFileNameOrNumber, site);
   if (!host::IsValidDosName(name)) Fail(err::kBadFileName, site);
   host::ResolvedPath path = host::ResolvePath(name);
   if (path.error != 0) Fail(path.error, site);
+  if (path.host_path != name) {
+    subject += " (";
+    subject += path.host_path;
+    subject += ')';
+  }
 
   auto ch = std::make_unique<Channel>();
+  ch->subject = subject;
   ch->mode = mode;
   ch->safety = mode == OpenMode::Input ? Safety::Plain : safety;
   ch->hostPath = path.host_path;
@@ -475,7 +504,9 @@ void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, 
 }
 
 Text ReadField(int channel, CallSite site) {
+  StopIfInterrupted(site);
   Channel& ch = InputChannel(channel, site);
+  const ErrorSubject about(ch.subject);
   int c = NextChar(ch, site);
   while (c == kBlank) c = NextChar(ch, site);
   if (c == kEnd) Fail(err::kInputPastEnd, site);
@@ -484,12 +515,19 @@ Text ReadField(int channel, CallSite site) {
 }
 
 Text ReadLine(int channel, CallSite site) {
+  StopIfInterrupted(site);
   Channel& ch = InputChannel(channel, site);
+  const ErrorSubject about(ch.subject);
   int c = NextChar(ch, site);
   if (c == kEnd) Fail(err::kInputPastEnd, site);
   Text line;
-  for (; c != kEnd && c != kLf; c = NextChar(ch, site)) {
+  for (; c != kEnd; c = NextChar(ch, site)) {
+    if (c == kLf) {
+      ++ch.lineEnds;
+      break;
+    }
     if (c == kCr) {
+      ++ch.lineEnds;
       ConsumeLfAfterCr(ch, site);
       break;
     }
@@ -508,6 +546,7 @@ Text ReadLine(int channel, CallSite site) {
 
 bool AtEnd(int channel, CallSite site) {
   Channel& ch = OpenChannel(channel, site);
+  const ErrorSubject about(ch.subject);
   if (ch.mode != OpenMode::Input) Fail(err::kBadFileMode, site);
   if (NextChar(ch, site) == kEnd) return true;
   Unread(ch);
@@ -522,15 +561,52 @@ bool AppendStartsLine(int channel, CallSite site) {
 
 void CloseChannel(int channel, CallSite site) {
   if (!InRange(channel) || !table[channel]) return;
+  // A file whose new text is to take its place is given up on an interrupt
+  // that came before; one that came later finds it whole.
+  if (table[channel]->safety == Safety::WholeOrNothing) StopIfInterrupted(site);
+  const std::string subject = table[channel]->subject;
+  const ErrorSubject about(subject);
   host::DosError error = Finish(channel, true);
   if (error != 0) Fail(error, site);
+}
+
+void CloseTogether(std::initializer_list<int> channels, CallSite site) {
+  // First every new text written out and on the disk; any failure (or an
+  // interrupt) before all of them are leaves every file as it was, since
+  // the fatal path discards the channels still open.
+  for (int channel : channels) {
+    if (!InRange(channel) || !table[channel]) continue;
+    Channel& ch = *table[channel];
+    if (ch.safety != Safety::WholeOrNothing || ch.mode != OpenMode::Output) continue;
+    StopIfInterrupted(site);
+    const ErrorSubject about(ch.subject);
+    host::DosError error = Flush(ch);
+    if (error == 0) error = host::SyncFile(ch.handle);
+    if (error != 0) Fail(error, site);
+  }
+  // Then each takes its name, also when an interrupt comes in between: the
+  // files change together.
+  for (int channel : channels) {
+    if (!InRange(channel) || !table[channel]) continue;
+    const std::string subject = table[channel]->subject;
+    const ErrorSubject about(subject);
+    host::DosError error = Finish(channel, true);
+    if (error != 0) Fail(error, site);
+  }
+}
+
+long LineNumber(int channel, CallSite site) { return InputChannel(channel, site).lineEnds + 1; }
+
+bool FieldEndedLine(int channel, CallSite site) {
+  return InputChannel(channel, site).fieldEndedLine;
 }
 
 void CloseAll(CallSite site) {
   for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
     if (!table[channel]) continue;
+    const std::string subject = table[channel]->subject;
     host::DosError error = Finish(channel, table[channel]->safety == Safety::Plain);
-    if (error != 0) ReportFatal(internal::MakeFatal(error, site));
+    if (error != 0) ReportFatal(internal::MakeFatal(error, site, subject));
   }
 }
 
