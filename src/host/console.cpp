@@ -37,6 +37,7 @@ struct Console {
   std::string row = std::string(kWidth, ' ');  // the row model's current row
   bool touched = false;                        // written on since the last line end
   std::string out;                             // bytes not yet handed to fd
+  bool silent = false;                         // the bytes go nowhere
 };
 
 Console& TheConsole() {
@@ -52,6 +53,10 @@ Console& TheConsole() {
 // written (a closed pipe, a full log disk) loses them: there is nowhere left
 // to report it.
 void Flush(Console& c) {
+  if (c.silent) {
+    c.out.clear();
+    return;
+  }
   std::size_t done = 0;
   while (done < c.out.size()) {
     ssize_t n = ::write(c.fd, c.out.data() + done, c.out.size() - done);
@@ -117,6 +122,24 @@ void ConsoleAttach(int fd, bool terminal) {
   c.fd = fd;
   c.terminal = terminal;
   c.ready = true;
+}
+
+void ConsoleSilence() {
+  Console& c = TheConsole();
+  Flush(c);
+  c.silent = true;
+}
+
+void OutputLine(std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  std::size_t done = 0;
+  while (done < line.size()) {
+    ssize_t n = ::write(STDOUT_FILENO, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 void ConsoleWrite(std::string_view text) {

@@ -194,6 +194,11 @@ void ConsoleWaitForKey();     // pending keys discarded, one key read without ec
 // console's bytes this way; until it is called the console is standard output,
 // a terminal when isatty says so.
 void ConsoleAttach(int fd, bool terminal);
+// From now on the console's bytes go nowhere: for a run whose standard output
+// carries a report of its own.
+void ConsoleSilence();
+// One line (and LF) on standard output, past the console.
+void OutputLine(std::string_view text);
 
 // --------------------------------------------------------------- run locks
 

@@ -1,6 +1,11 @@
 // The two listings: the ASCII listing (AVAIL) and the ANSI listing
 // (AVAILANSI). Opened with their preambles, given the area index, and ended.
 // Every write meant for a listing that is not enabled is skipped.
+//
+// A listing is written to a temporary file beside it and takes its name only
+// when the run closes both in order at its end: after a fatal error, an
+// interrupt or a full disk the callers still find last night's listings whole
+// (or none, where there were none), never one cut off in the middle.
 
 #include "run/run.h"
 
@@ -14,7 +19,7 @@ int OpenListing(const Text& file_name, std::string_view kind) {
   textio::WriteText(textio::kConsole, kind);
   textio::EndLine(textio::kConsole);
   int channel = textio::FreeChannel();
-  textio::OpenText(file_name, textio::OpenMode::Output, channel);
+  textio::OpenText(file_name, textio::OpenMode::Output, channel, textio::Safety::WholeOrNothing);
   return channel;
 }
 
@@ -68,14 +73,10 @@ void FinishListings() {
     textio::WriteText(s.AnsiListing, "\x1b[0m");  // the terminal's colours reset
     textio::EndLine(s.AnsiListing);
   }
-  if (s.settings.asciiEnabled) {
-    textio::CloseChannel(s.AsciiListing);
-    s.AsciiListing = 0;
-  }
-  if (s.settings.ansiEnabled) {
-    textio::CloseChannel(s.AnsiListing);
-    s.AnsiListing = 0;
-  }
+  // Both new listings reach the disk before either takes its name.
+  textio::CloseTogether({s.AsciiListing, s.AnsiListing});
+  s.AsciiListing = 0;
+  s.AnsiListing = 0;
 }
 
 }  // namespace run

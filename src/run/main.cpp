@@ -1,11 +1,20 @@
 // qelt: the file-listing generator. The one place a fatal error is caught.
 
+#include <chrono>
+#include <cstdio>
 #include <new>
+#include <string>
 
+#include "host/host.h"
 #include "run/run.h"
+#include "runlog/runlog.h"
 #include "textio/textio.h"
 
 int main(int argc, char** argv) {
+  const auto start = std::chrono::steady_clock::now();
+  // SIGINT, SIGTERM and SIGHUP end the run at its next safe point, through
+  // the fatal path that undoes every file half written.
+  host::CatchInterrupts();
   int status = 0;
   try {
     status = run::Main(argc, argv);
@@ -20,5 +29,16 @@ int main(int argc, char** argv) {
     textio::ReportFatal(error);
   }
   int end = textio::Terminate();
-  return end != 0 ? end : status;
+  if (end != 0) status = end;
+
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  char elapsed[32];
+  std::snprintf(elapsed, sizeof elapsed, "%.1f", seconds);
+  runlog::Event("end: " + std::string(elapsed) + " s, exit status " + std::to_string(status));
+  runlog::Close();
+  if (run::State().dryRun) {
+    textio::WriteReportLine("The run would end with exit status " + std::to_string(status) + ".");
+  }
+  return status;
 }

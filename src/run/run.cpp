@@ -6,6 +6,8 @@
 
 #include "area/area.h"
 #include "doskit/doskit.h"
+#include "host/host.h"
+#include "runlog/runlog.h"
 
 namespace run {
 namespace {
@@ -23,15 +25,45 @@ void ShowUsage() {
   ConsoleLine("Usage: qelt [configuration file]");
   ConsoleLine("Writes the file listings of a board's file areas as the configuration file");
   ConsoleLine("(QELT.CFG when none is named) describes them.");
+  ConsoleLine("  qelt -n [file]   a dry run (also --dry-run): reads everything, writes");
+  ConsoleLine("                   nothing, and tells what the run would change");
   ConsoleLine("  qelt --help      this text (also -h and /?)");
   ConsoleLine("  qelt --version   the banner");
-  ConsoleLine("Exit status: 0 done, 1 fatal error, 2 unknown configuration keywords.");
+  ConsoleLine("Exit status: 0 done, 1 fatal error, 2 unknown configuration keywords,");
+  ConsoleLine("128 + the signal's number when SIGINT, SIGTERM or SIGHUP ended the run.");
+}
+
+// The files that the run writes: both listings, and the catalogue of every
+// area whose "/U" or "/W" changes it. Areas that only read theirs need not
+// wait for another run.
+std::vector<Text> FilesWritten(const RunState& s) {
+  std::vector<Text> names;
+  if (s.settings.asciiEnabled) names.push_back(s.settings.asciiFileName);
+  if (s.settings.ansiEnabled) names.push_back(s.settings.ansiFileName);
+  for (long n = 1; n <= s.areaList.areaCount; ++n) {
+    const Area& a = s.areaList.areas[static_cast<std::size_t>(n)];
+    if (area::SwitchOn(a.switches, "/U") || area::SwitchOn(a.switches, "/W")) {
+      names.push_back(area::CatalogueName(a));
+    }
+  }
+  return names;
+}
+
+// A dry run's report opens with what the configuration reader noticed.
+void ReportConfiguration(const RunState& s) {
+  textio::WriteReportLine("Dry run of " + s.ConfigFileName + ": nothing is written.");
+  for (const Text& line : s.unknownKeywords) textio::WriteReportLine(line);
+  for (const Text& line : s.configWarnings) textio::WriteReportLine(line + " (warning)");
+  if (s.settings.ConfigErrorSeen) {
+    textio::WriteReportLine("The run would stop here on its unknown keywords.");
+  }
 }
 
 }  // namespace
 
 int Main(int argc, char** argv) {
-  Text tail = CommandTail(argc, argv);
+  bool dry_run = false;
+  Text tail = CommandTail(argc, argv, &dry_run);
   if (tail == "--help" || tail == "-h" || tail == "/?") {
     ShowUsage();
     return 0;
@@ -43,6 +75,9 @@ int Main(int argc, char** argv) {
 
   ResetState();
   RunState& s = State();
+  s.dryRun = dry_run;
+  // A dry run's standard output is its report; the transcript goes nowhere.
+  if (dry_run) host::ConsoleSilence();
   s.StartTime = textio::ClockSeconds();
   s.DtaBuffer.fill(' ');
   doskit::SetDta(s.DtaBuffer);
@@ -55,6 +90,13 @@ int Main(int argc, char** argv) {
   textio::WriteText(kConsole, s.ConfigFileName);
   textio::EndLine(kConsole);
   ReadConfiguration(s.ConfigFileName);
+  if (dry_run) {
+    ReportConfiguration(s);
+  } else if (!s.settings.logFileName.empty()) {
+    runlog::Open(s.settings.logFileName);
+    runlog::Event("start: configuration " + s.ConfigFileName);
+    for (const Text& line : s.unknownKeywords) runlog::Event(line);
+  }
   if (s.settings.ConfigErrorSeen) {
     // Nothing more is written: no listing is opened or emptied, no catalogue
     // touched. The status tells a batch job that the run did not happen.
@@ -72,6 +114,13 @@ int Main(int argc, char** argv) {
     ConsoleLine("NO OUTPUT DEFINED!  USE AVAIL OR AVAILANSI!");
   }
 
+  if (dry_run) {
+    // Every write meant for a listing is skipped.
+    s.settings.asciiEnabled = false;
+    s.settings.ansiEnabled = false;
+  } else {
+    textio::LockForWriting(FilesWritten(s), s.settings.lockWait);
+  }
   OpenListings();
   PrintTemplateBlock(s.header);
   if (s.settings.listAreas) WriteAreaIndex();

@@ -44,6 +44,11 @@ struct Settings {
   bool ansiEnabled = false;
   Text ansiFileName;
   bool ConfigErrorSeen = false;
+  // LOG: the run's log file; empty for none.
+  Text logFileName;
+  // LOCKWAIT: how long a run waits, in seconds, for another that works on one
+  // of its catalogues or listings.
+  long lockWait = 600;
 };
 
 struct Area {
@@ -88,6 +93,12 @@ struct RunState {
   // The listing channels; 0 while not open.
   int AsciiListing = 0;
   int AnsiListing = 0;
+  // --dry-run: everything is read and worked out, nothing is written.
+  bool dryRun = false;
+  // What the configuration reader noticed: "QELT.CFG:7: ..." lines. Unknown
+  // keywords, and entries that a dry run warns about.
+  std::vector<Text> unknownKeywords;
+  std::vector<Text> configWarnings;
 };
 
 // The state of this run.
@@ -102,8 +113,9 @@ void ResetState();
 int Main(int argc, char** argv);
 
 // The command tail: the arguments after the program's name, joined with one
-// blank each.
-Text CommandTail(int argc, char** argv);
+// blank each. A leading --dry-run (or -n) is no part of it: `dry_run` tells
+// whether it was there.
+Text CommandTail(int argc, char** argv, bool* dry_run = nullptr);
 // The configuration file's name for a command tail: leading blanks removed,
 // a to z in capitals, "QELT.CFG" when nothing is left.
 Text ConfigFileNameOf(std::string_view tail);

@@ -601,6 +601,24 @@ bool FieldEndedLine(int channel, CallSite site) {
   return InputChannel(channel, site).fieldEndedLine;
 }
 
+Text FileBytes(std::string_view name, CallSite site) {
+  const int channel = FreeChannel();
+  OpenText(name, OpenMode::Input, channel, Safety::Plain, site);
+  Channel& ch = *table[channel];
+  const ErrorSubject about(ch.subject);
+  Text bytes;
+  char block[internal::kBufferSize];
+  for (;;) {
+    std::size_t got = 0;
+    host::DosError error = host::ReadFile(ch.handle, block, sizeof block, got);
+    if (error != 0) Fail(error, site);
+    if (got == 0) break;
+    bytes.append(block, got);
+  }
+  CloseChannel(channel, site);
+  return bytes;
+}
+
 void CloseAll(CallSite site) {
   for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
     if (!table[channel]) continue;

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace textio {
 
@@ -214,6 +215,21 @@ bool FieldEndedLine(int channel, CallSite site = CallSite::current());
 // channels are still closed. WholeOrNothing channels still open are discarded.
 void CloseAll(CallSite site = CallSite::current());
 
+// ---------------------------------------------------------------- run locks
+
+// Takes this run's locks on the files it will write, named the DOS way, all
+// of them before it changes any, in one order for every run, so that two runs
+// never wait for each other in a circle. While another run holds one, a line
+// on standard error says so and the run waits, up to wait_seconds; then it
+// ends with "Permission denied" about that file, having changed nothing. Once
+// all are held, each file's temporary files that a killed run left beside it
+// are removed. A file whose directory is missing, or beside which no lock can
+// be made, is not locked (its open will tell what is wrong).
+void LockForWriting(const std::vector<Text>& names, long wait_seconds,
+                    CallSite site = CallSite::current());
+// Gives the locks back (the end of the process does so as well).
+void ReleaseLocks();
+
 // ------------------------------------------------------------ formatted output
 
 inline constexpr int kConsole = 0;
@@ -241,6 +257,13 @@ int CurrentColumn();
 void MoveToColumn(int col, CallSite site = CallSite::current());
 // The bell: byte 7 on standard output, at once.
 void Beep();
+
+// One line of a report on standard output, past the console (which a dry
+// run silences).
+void WriteReportLine(std::string_view text);
+
+// The whole bytes of a file named the DOS way, Ctrl-Z and all.
+Text FileBytes(std::string_view name, CallSite site = CallSite::current());
 
 // The clock, in local time.
 Text DateText();      // mm-dd-yyyy
