@@ -53,6 +53,15 @@ struct WorkingTables {
   std::vector<std::int16_t> KeepFlags{1};
   // The directory's names that match a NOFILE pattern, sorted.
   std::vector<Text> ExcludeList{1};
+
+  // What the area's steps found, for the log and the dry run's report:
+  // the names that "/U" added (in a dry run: would add), in order;
+  std::vector<Text> added;
+  // the indexes in EntryList of the file entries whose file is missing, and
+  // of those that a NOFILE pattern excludes, in order.
+  std::vector<std::size_t> missingEntries;
+  std::vector<std::size_t> excludedEntries;
+  long presentFiles = 0;
 };
 
 // The tables of this run.
@@ -80,7 +89,30 @@ void SortEntries();
 // the present files in AreaFiles and AreaBytes, and marks KeepFlags.
 void ScanEntries(const run::Area& a);
 // "/W": replaces the catalogue, whole or not at all, with the kept entries.
+// In a dry run it writes nothing and reports what it would change.
 void WriteCatalogue(const run::Area& a);
+
+// The lines that "/U" appends in a dry run, taken into EntryList as the
+// reading step would read them back.
+void TakeInAdditions();
+
+// The log's and the dry run's account of an area: its heading, the scan's
+// figures, and the findings of the steps. Quiet without a log or dry run.
+void NoteArea(long n, const run::Area& a);
+void NoteAdditions(long n);
+void NoteScan(long n, const run::Area& a);
+// "/W": the catalogue's text before and the text it is given.
+void NoteWriteBack(std::string_view old_text, std::string_view new_text);
+
+// The number of lines of a catalogue's text (up to its first Ctrl-Z), as the
+// reading step cuts them: a line ends at CR LF, a lone CR or a lone LF.
+long TextLines(std::string_view bytes);
+// The new text of the catalogue that "/W" writes: the kept entries, each
+// followed by CR LF.
+Text KeptText();
+// True when a file line that names no file of the directory looks like a
+// heading: it begins with "-", "*", a tab, or a box-drawing character.
+bool LooksLikeHeading(std::string_view line);
 
 // The 3-character month name of month 0..15: "???" for 0, "" past 12.
 Text MonthName(int month);

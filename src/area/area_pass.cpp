@@ -49,6 +49,7 @@ void AreaPass(long n) {
   // progress words then go on the next row, not over the description.
   if (textio::CurrentColumn() == 1) textio::EndLine(textio::kConsole);
   const int column = textio::CurrentColumn();
+  NoteArea(n, a);
 
   BuildExcludeList(a);
   run::PrintTemplateBlock(st.dirHeader);
@@ -56,9 +57,11 @@ void AreaPass(long n) {
   if (SwitchOn(a.switches, "/U")) {
     ShowProgress(column, kAdding);
     UpdateCatalogue(a);
+    NoteAdditions(n);
   }
   ShowProgress(column, kReading);
   ReadCatalogue(a);
+  if (st.dryRun) TakeInAdditions();
   if (SwitchOn(a.switches, "/S")) {
     ShowProgress(column, kSorting);
     SortEntries();
@@ -67,6 +70,7 @@ void AreaPass(long n) {
   st.AreaFiles = 0;
   st.AreaBytes = 0;
   ScanEntries(a);
+  NoteScan(n, a);
   if (SwitchOn(a.switches, "/W")) {
     ShowProgress(column, kWriting);
     WriteCatalogue(a);

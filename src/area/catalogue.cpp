@@ -4,6 +4,7 @@
 #include "area/area.h"
 #include "quickstr/quickstr.h"
 #include "run/run.h"
+#include "runlog/runlog.h"
 #include "textio/textio.h"
 
 namespace area {
@@ -37,6 +38,16 @@ void SortEntries() {
 
 void WriteCatalogue(const run::Area& a) {
   const WorkingTables& t = Tables();
+  const bool dry_run = run::State().dryRun;
+  // The old text, for the account of what changed; only read when someone
+  // listens.
+  Text old_text;
+  const bool noted = dry_run || runlog::IsOpen();
+  if (noted) old_text = textio::FileBytes(CatalogueName(a));
+  if (dry_run) {
+    NoteWriteBack(old_text, KeptText());
+    return;
+  }
   const int out = textio::FreeChannel();
   textio::OpenText(CatalogueName(a), textio::OpenMode::Output, out, textio::Safety::WholeOrNothing);
   for (std::size_t i = 1; i < t.EntryList.size(); ++i) {
@@ -45,6 +56,7 @@ void WriteCatalogue(const run::Area& a) {
     textio::EndLine(out);
   }
   textio::CloseChannel(out);
+  if (noted) NoteWriteBack(old_text, KeptText());
 }
 
 }  // namespace area

@@ -93,6 +93,13 @@ void UpdateCatalogue(const run::Area& a) {
   }
   // Nothing new: the catalogue is left untouched.
   if (!any_new) return;
+  for (long i = 1; i <= count; ++i) {
+    if (t.KeepFlags[static_cast<std::size_t>(i)] == kDrop) {
+      t.added.push_back(t.EntryList[static_cast<std::size_t>(i)]);
+    }
+  }
+  // A dry run appends nothing; the reading step takes the lines in instead.
+  if (run::State().dryRun) return;
 
   const int out = textio::FreeChannel();
   textio::OpenText(catalogue, textio::OpenMode::Append, out, textio::Safety::WholeOrNothing);
@@ -106,6 +113,12 @@ void UpdateCatalogue(const run::Area& a) {
     textio::EndLine(out);
   }
   textio::CloseChannel(out);
+}
+
+void TakeInAdditions() {
+  WorkingTables& t = Tables();
+  const Text& update_text = run::State().settings.updateText;
+  for (const Text& name : t.added) t.EntryList.push_back(name + " " + update_text);
 }
 
 }  // namespace area

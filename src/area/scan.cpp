@@ -126,6 +126,8 @@ void ScanEntries(const run::Area& a) {
   const long excluded_count = static_cast<long>(excluded.size()) - 1;
 
   t.KeepFlags.assign(t.EntryList.size(), kKeep);
+  t.missingEntries.clear();
+  t.excludedEntries.clear();
   Text name;
   std::string_view description;
   Text specification;
@@ -139,6 +141,7 @@ void ScanEntries(const run::Area& a) {
     CutFileLine(entry, name, description);
     if (search::BinSearch(excluded, excluded_count, name) != 0) {
       t.KeepFlags[i] = kDrop;
+      t.excludedEntries.push_back(i);
       continue;
     }
 
@@ -149,6 +152,7 @@ void ScanEntries(const run::Area& a) {
       doskit::FindFirst(status, specification, 0);
     }
     if (status != 0) {
+      t.missingEntries.push_back(i);
       if (drop_missing) t.KeepFlags[i] = kDrop;
       if (list_missing) listings.Missing(name, description);
       continue;
@@ -157,6 +161,7 @@ void ScanEntries(const run::Area& a) {
     doskit::DtaSize(st.DtaBuffer, found.size);
     doskit::DtaDate(st.DtaBuffer, found.year, found.month, found.day);
     st.AreaFiles += 1;
+    t.presentFiles += 1;
     // The bytes count also with NOSIZE on, so the byte totals stay true.
     st.AreaBytes += found.size;
     listings.Present(name, found, description);

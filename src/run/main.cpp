@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     status = run::Main(argc, argv);
   } catch (const textio::FatalError& error) {
     textio::ReportFatal(error);
+    if (run::State().dryRun) textio::WriteReportLine(textio::ErrorLineOf(error));
   } catch (const std::bad_alloc&) {
     // The store that holds the run's lists and texts is exhausted.
     textio::FatalError error;
