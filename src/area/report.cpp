@@ -118,13 +118,17 @@ void NoteScan(long n, const run::Area& a) {
   const bool kw = SwitchOn(a.switches, "/K") && SwitchOn(a.switches, "/W");
   for (std::size_t i : t.missingEntries) {
     const std::string_view entry = t.EntryList[i];
-    if (LooksLikeHeading(entry)) {
-      textio::WriteReportLine("  " + runlog::Quoted(FirstLine(entry)) +
-                              " reads as a file line and names no file; " +
-                              (kw ? "/K/W would delete it" : "kept, without /K/W"));
-    } else if (kw) {
+    const bool heading = LooksLikeHeading(entry);
+    if (kw) {
       textio::WriteReportLine("  /K would drop " + runlog::Quoted(FirstLine(entry)) + " (" +
-                              Lines(EntryLines(entry)) + "): its file is missing");
+                              Lines(EntryLines(entry)) + "): " +
+                              (heading ? "it looks like a heading, but reads as a file line "
+                                         "and names no file"
+                                       : "its file is missing"));
+    } else if (heading) {
+      textio::WriteReportLine("  " + runlog::Quoted(FirstLine(entry)) +
+                              " looks like a heading, but reads as a file line and names no "
+                              "file: /K/W would delete it");
     }
   }
   if (SwitchOn(a.switches, "/W")) {
