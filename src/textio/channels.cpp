@@ -386,19 +386,23 @@ int FreeChannel() {
 
 void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, CallSite site) {
   StopIfInterrupted(site);
+  // What a failure names: the name as given, and the host path it resolved
+  // to when that differs.
+  const bool valid = !name.empty() && host::IsValidDosName(name);
+  host::ResolvedPath path;
+  if (valid) path = host::ResolvePath(name);
   std::string subject(name);
-  const ErrorSubject about(subject);
-  if (!InRange(channel)) Fail(err::kBadFileNameOrNumber, site);
-  if (table[channel]) Fail(err::kFileAlreadyOpen, site);
-  if (name.empty()) Fail(err::kBadFileNameOrNumber, site);
-  if (!host::IsValidDosName(name)) Fail(err::kBadFileName, site);
-  host::ResolvedPath path = host::ResolvePath(name);
-  if (path.error != 0) Fail(path.error, site);
-  if (path.host_path != name) {
+  if (valid && path.error == 0 && path.host_path != name) {
     subject += " (";
     subject += path.host_path;
     subject += ')';
   }
+  const ErrorSubject about(subject);
+  if (!InRange(channel)) Fail(err::kBadFileNameOrNumber, site);
+  if (table[channel]) Fail(err::kFileAlreadyOpen, site);
+  if (name.empty()) Fail(err::kBadFileNameOrNumber, site);
+  if (!valid) Fail(err::kBadFileName, site);
+  if (path.error != 0) Fail(path.error, site);
 
   auto ch = std::make_unique<Channel>();
   ch->subject = subject;
@@ -605,7 +609,8 @@ Text FileBytes(std::string_view name, CallSite site) {
   const int channel = FreeChannel();
   OpenText(name, OpenMode::Input, channel, Safety::Plain, site);
   Channel& ch = *table[channel];
-  const ErrorSubject about(ch.subject);
+  const std::string subject = ch.subject;  // the channel goes before the scope
+  const ErrorSubject about(subject);
   Text bytes;
   char block[internal::kBufferSize];
   for (;;) {
