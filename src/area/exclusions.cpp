@@ -20,6 +20,7 @@ void CollectNames(std::string_view specification, std::vector<Text>& list) {
   int status = 0;
   doskit::FindFirst(status, specification, 0);
   while (status == 0) {
+    textio::StopIfInterrupted();
     Text name;
     doskit::DtaName(dta, name);
     list.push_back(std::move(name));

@@ -133,6 +133,7 @@ void ScanEntries(const run::Area& a) {
   Text specification;
   FoundFile found;
   for (std::size_t i = 1; i < t.EntryList.size(); ++i) {
+    textio::StopIfInterrupted();  // a scan without listings touches no channel
     const Text& entry = t.EntryList[i];
     if (IsNonFileEntry(entry, st.settings.extDescPrefix)) {
       listings.NonFile(entry);

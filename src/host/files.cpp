@@ -203,6 +203,12 @@ DosError ReplaceWith(const std::string& temp_path, const std::string& host_path)
 
 void RemoveFile(const std::string& host_path) { ::unlink(host_path.c_str()); }
 
+bool IsDeviceOrPipe(const std::string& host_path) {
+  struct stat st;
+  return ::stat(host_path.c_str(), &st) == 0 &&
+         (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
 DosError ReadFile(FileHandle handle, char* buffer, std::size_t size, std::size_t& got) {
   got = 0;
   BlockCache& c = CacheOf(handle.fd);

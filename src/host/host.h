@@ -85,6 +85,9 @@ std::string GuardedPath(const std::string& host_path);
 // Renames temp_path over host_path (atomically replacing it).
 DosError ReplaceWith(const std::string& temp_path, const std::string& host_path);
 void RemoveFile(const std::string& host_path);
+// True for a character device, a pipe or a socket: a name such as /dev/null
+// or /dev/stdout, which is written as it stands, never replaced.
+bool IsDeviceOrPipe(const std::string& host_path);
 
 // Reads and writes go through the host's disk buffers: the system is asked
 // for blocks of 64 KiB, and pending writes reach the file before any other

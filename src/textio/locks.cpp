@@ -33,6 +33,8 @@ void LockForWriting(const std::vector<Text>& names, long wait_seconds, CallSite 
     if (name.empty() || !host::IsValidDosName(name)) continue;  // its open will say why
     host::ResolvedPath path = host::ResolvePath(name);
     if (path.error != 0) continue;  // no directory: nothing there to guard yet
+    // A device or a pipe is written as it stands; no other run can mix into it.
+    if (path.exists && host::IsDeviceOrPipe(path.host_path)) continue;
     HeldLock h;
     h.name = name;
     h.hostPath = path.host_path;

@@ -17,6 +17,14 @@ cmp -s <(printf '\r\nlast night\r\n') "$b/all.txt" || fail "fatal: the ASCII lis
 cmp -s <(printf '\033[0;m\r\nlast night\r\n\033[0m\r\n') "$b/all.ans" || fail "fatal: the ANSI listing changed"
 [ -z "$(temporaries "$b")" ] || fail "fatal: temporary files left: $(temporaries "$b")"
 
+# A listing sent to a device is written as it stands: nothing to replace,
+# nothing to lock.
+d=$work/device
+make_board "$d"
+sed -i 's|^AVAIL, .*|AVAIL, /dev/null|; s|^AVAILANSI, .*|AVAILANSI, /dev/stdout|' "$d/QELT.CFG"
+(cd "$d" && "$qelt" >"$work/device.out" 2>&1 </dev/null) || fail "device: the run failed: $(cat "$work/device.out")"
+grep -q 'ONE.ZIP' "$work/device.out" || fail "device: no listing on standard output"
+
 # A full disk. Needs a tmpfs, so root.
 disk=$work/disk
 mkdir -p "$disk"
