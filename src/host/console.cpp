@@ -13,6 +13,7 @@
 // something was written on it since the last line end. The log thus shows what
 // the screen would show.
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -226,8 +227,15 @@ void ConsoleWaitForKey() {
   raw.c_cc[VTIME] = 0;
   ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   ::tcflush(STDIN_FILENO, TCIFLUSH);  // keys typed before the prompt are discarded
-  char key;
-  while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  // The wait looks every tenth of a second whether SIGTERM or SIGHUP has
+  // come, which end it as a key does.
+  while (InterruptSignal() == 0) {
+    pollfd key_waiting{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&key_waiting, 1, 100);
+    if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+    char key;
+    if (ready > 0) (void)!::read(STDIN_FILENO, &key, 1);  // a key, or the end of the input
+    break;
   }
   ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }

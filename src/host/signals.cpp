@@ -32,6 +32,10 @@ void CatchInterrupts() {
     sigaddset(&action.sa_mask, signal_number);
   }
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal that the starter ignores stays ignored: nohup's SIGHUP, the
+    // SIGINT of a job a shell started in the background.
+    struct sigaction before;
+    if (::sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
     ::sigaction(signal_number, &action, nullptr);
   }
 }

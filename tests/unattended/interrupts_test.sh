@@ -61,6 +61,7 @@ for delay in 0 0 0 0.005 0.01 0.02 0.05 0.1; do
   fi
   [ -z "$(temporaries "$b")" ] || fail "delay $delay: temporary files left: $(temporaries "$b")"
   cp "$work/old.bbs" "$b/area/FILES.BBS"
+  printf 'old listing\r\n' >"$b/all.txt"
 done
 [ "$caught" -gt 0 ] || fail "no signal arrived during the rewrite"
 
