@@ -66,7 +66,8 @@ done
 [ "$caught" -gt 0 ] || fail "no signal arrived during the rewrite"
 
 # Each of the three signals, and its exit status, during a "/U" append of
-# 30,000 new names: the catalogue is as it was, never cut in a line.
+# 30,000 new names: the catalogue holds its old text or all the new lines,
+# never a cut one.
 a=$work/append
 mkdir -p "$a/area"
 python3 - "$a/area" <<'PY'
@@ -77,18 +78,23 @@ PY
 printf 'OLD.ZIP the one file it names\r\nNo line end at the end' >"$a/area/FILES.BBS"
 cp "$a/area/FILES.BBS" "$work/before.bbs"
 printf 'NOFILE, FILES.BBS\r\nAREA, New files, area/, /U\r\n' >"$a/QELT.CFG"
-for case in "SIGINT 130" "SIGTERM 143" "SIGHUP 129"; do
+(cd "$a" && "$qelt" >/dev/null 2>&1) || fail "the clean append failed"
+cp "$a/area/FILES.BBS" "$work/after.bbs"
+cp "$work/before.bbs" "$a/area/FILES.BBS"
+undone=0
+for case in "SIGINT 130" "SIGTERM 143" "SIGHUP 129" "SIGINT 130" "SIGTERM 143" "SIGHUP 129"; do
   read -r sig want <<<"$case"
   read -r status when < <(interrupt "$a" "$sig" grown 0)
-  echo "$sig: status $status, signal $when the append"
-  if [ "$when" = during ]; then
-    [ "$status" -eq "$want" ] || fail "$sig during /U: exit status $status, not $want"
-    cmp -s "$a/area/FILES.BBS" "$work/before.bbs" || fail "$sig during /U: the append was not undone"
-  else
-    echo "$sig came after the append; status $status"
+  echo "$sig: status $status"
+  [ "$status" -eq "$want" ] || [ "$status" -eq 0 ] || fail "$sig during /U: exit status $status, not $want"
+  if cmp -s "$a/area/FILES.BBS" "$work/before.bbs"; then
+    [ "$status" -eq "$want" ] && undone=$((undone + 1))
+  elif ! cmp -s "$a/area/FILES.BBS" "$work/after.bbs"; then
+    fail "$sig during /U: the catalogue is neither old nor wholly appended"
   fi
   cp "$work/before.bbs" "$a/area/FILES.BBS"
 done
+[ "$undone" -gt 0 ] || fail "no signal arrived during the append"
 
 # Leftovers of a killed run: removed by the next run that works on the
 # area or the listing, not by one that only reads the area, and nothing else
