@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "area/area.h"
-#include "run/run.h"
+#include "board/board.h"
 #include "textio/textio.h"
 
 namespace area {
@@ -27,7 +27,7 @@ void ShowProgress(int column, std::string_view word) {
 }  // namespace
 
 WorkingTables& Tables() {
-  static WorkingTables tables;
+  static WorkingTables tables;  // State: refilled by every area
   return tables;
 }
 
@@ -35,12 +35,10 @@ bool SwitchOn(std::string_view switches, std::string_view sw) {
   return switches.find(sw) != std::string_view::npos;
 }
 
-Text CatalogueName(const run::Area& a) { return textio::Join(a.path, "FILES.BBS"); }
+Text CatalogueName(const board::Area& a) { return textio::Join(a.path, "FILES.BBS"); }
 
-void AreaPass(long n) {
-  run::RunState& st = run::State();
-  st.CurrentArea = n;
-  const run::Area& a = st.areaList.areas.at(static_cast<std::size_t>(n));
+void AreaPass(const board::Area& a) {
+  board::RunState& st = board::State();
 
   textio::EndLine(textio::kConsole);
   textio::WriteText(textio::kConsole, a.description);
@@ -49,15 +47,15 @@ void AreaPass(long n) {
   // progress words then go on the next row, not over the description.
   if (textio::CurrentColumn() == 1) textio::EndLine(textio::kConsole);
   const int column = textio::CurrentColumn();
-  NoteArea(n, a);
+  NoteArea(st.CurrentArea, a);
 
   BuildExcludeList(a);
-  run::PrintTemplateBlock(st.dirHeader);
+  board::PrintTemplateBlock(st.dirHeader);
 
   if (SwitchOn(a.switches, "/U")) {
     ShowProgress(column, kAdding);
     UpdateCatalogue(a);
-    NoteAdditions(n);
+    NoteAdditions(st.CurrentArea);
   }
   ShowProgress(column, kReading);
   ReadCatalogue(a);
@@ -70,13 +68,13 @@ void AreaPass(long n) {
   st.AreaFiles = 0;
   st.AreaBytes = 0;
   ScanEntries(a);
-  NoteScan(n, a);
+  NoteScan(st.CurrentArea, a);
   if (SwitchOn(a.switches, "/W")) {
     ShowProgress(column, kWriting);
     WriteCatalogue(a);
   }
 
-  run::PrintTemplateBlock(st.dirFooter);
+  board::PrintTemplateBlock(st.dirFooter);
   textio::MoveToColumn(column);
   textio::WriteText(textio::kConsole, textio::Blanks(kProgressBlanks));
 

@@ -3,14 +3,14 @@
 
 #include "area/area.h"
 #include "quickstr/quickstr.h"
-#include "run/run.h"
+#include "board/board.h"
 #include "runlog/runlog.h"
 #include "textio/textio.h"
 
 namespace area {
 
-void ReadCatalogue(const run::Area& a) {
-  const Text& prefix = run::State().settings.extDescPrefix;
+void ReadCatalogue(const board::Area& a) {
+  const Text& prefix = board::State().settings.extDescPrefix;
   std::vector<Text>& entries = Tables().EntryList;
   entries.resize(1);
 
@@ -36,9 +36,9 @@ void SortEntries() {
   quickstr::QuickSort(1, static_cast<long>(entries.size()) - 1, entries);
 }
 
-void WriteCatalogue(const run::Area& a) {
+void WriteCatalogue(const board::Area& a) {
   const WorkingTables& t = Tables();
-  const bool dry_run = run::State().dryRun;
+  const bool dry_run = board::State().dryRun;
   // The old text, for the account of what changed; only read when someone
   // listens.
   Text old_text;

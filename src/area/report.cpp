@@ -7,14 +7,14 @@
 #include <string_view>
 
 #include "area/area.h"
-#include "run/run.h"
+#include "board/board.h"
 #include "runlog/runlog.h"
 #include "textio/textio.h"
 
 namespace area {
 namespace {
 
-bool DryRun() { return run::State().dryRun; }
+bool DryRun() { return board::State().dryRun; }
 
 // Whether anybody listens: the log, or the dry run's report.
 bool Noted() { return DryRun() || runlog::IsOpen(); }
@@ -73,7 +73,7 @@ bool LooksLikeHeading(std::string_view line) {
           static_cast<unsigned char>(line[1]) == 0x96);
 }
 
-void NoteArea(long n, const run::Area& a) {
+void NoteArea(long n, const board::Area& a) {
   WorkingTables& t = Tables();
   t.added.clear();
   t.missingEntries.clear();
@@ -100,7 +100,7 @@ void NoteAdditions(long n) {
   }
 }
 
-void NoteScan(long n, const run::Area& a) {
+void NoteScan(long n, const board::Area& a) {
   if (!Noted()) return;
   const WorkingTables& t = Tables();
   const long entries = static_cast<long>(t.EntryList.size()) - 1;
@@ -142,7 +142,7 @@ void NoteScan(long n, const run::Area& a) {
 
 // The write-back's account: old and new text compared.
 void NoteWriteBack(std::string_view old_text, std::string_view new_text) {
-  const long n = run::State().CurrentArea;
+  const long n = board::State().CurrentArea;
   const WorkingTables& t = Tables();
   const long before = TextLines(old_text);
   const long after = TextLines(new_text);

@@ -10,8 +10,8 @@
 namespace host {
 namespace {
 
-// The first interrupt of the run; 0 until one arrives. Written only by the
-// handler, read by the run.
+// State: the first interrupt of the run; 0 until one arrives. Written only
+// by the handler, read by the run.
 volatile std::sig_atomic_t caught_signal = 0;
 
 extern "C" void NoteInterrupt(int signal_number) {

@@ -5,12 +5,20 @@
 
 #include <string>
 
+#include "board/board.h"
 #include "host/host.h"
 #include "runlog/runlog.h"
 
 namespace run {
 namespace {
 
+using board::Area;
+using board::ColourSet;
+using board::RunState;
+using board::Settings;
+using board::State;
+using board::TemplateBlock;
+using board::TemplateLine;
 using textio::Capitals;
 
 // The configuration file open for reading. Each read passes on the place of
@@ -72,7 +80,7 @@ class ConfigReader {
 // Adds one line, read as its colour field and its text, to a template block.
 void ReadTemplateLine(ConfigReader& in, TemplateBlock& block) {
   TemplateLine line;
-  line.colourPrefix = WrapColour(in.Field("colour"));
+  line.colourPrefix = board::WrapColour(in.Field("colour"));
   line.text = in.Field("text");
   block.lines.push_back(std::move(line));
 }
@@ -164,13 +172,6 @@ bool ReadEntry(ConfigReader& in, const Text& word) {
 }
 
 }  // namespace
-
-Text WrapColour(std::string_view c, textio::CallSite site) {
-  Text prefix = "\x1b[0;";
-  textio::AppendTo(prefix, c, site);
-  textio::AppendTo(prefix, "m", site);
-  return prefix;
-}
 
 Text CommandTail(int argc, char** argv, bool* dry_run) {
   int first = 1;

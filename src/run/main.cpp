@@ -1,16 +1,19 @@
-// qelt: the file-listing generator. The one place a fatal error is caught.
+// qelt: the file-listing generator. The one place a fatal error of the run
+// is caught.
 
 #include <chrono>
 #include <cstdio>
 #include <new>
 #include <string>
 
+#include "board/board.h"
 #include "host/host.h"
 #include "run/run.h"
 #include "runlog/runlog.h"
 #include "textio/textio.h"
 
 int main(int argc, char** argv) {
+  host::IgnoreWriteSignals();
   const auto start = std::chrono::steady_clock::now();
   // SIGINT, SIGTERM and SIGHUP end the run at its next safe point, through
   // the fatal path that undoes every file half written.
@@ -20,7 +23,7 @@ int main(int argc, char** argv) {
     status = run::Main(argc, argv);
   } catch (const textio::FatalError& error) {
     textio::ReportFatal(error);
-    if (run::State().dryRun) textio::WriteReportLine(textio::ErrorLineOf(error));
+    if (board::State().dryRun) textio::WriteReportLine(textio::ErrorLineOf(error));
   } catch (const std::bad_alloc&) {
     // The store that holds the run's lists and texts is exhausted.
     textio::FatalError error;
@@ -38,7 +41,7 @@ int main(int argc, char** argv) {
   std::snprintf(elapsed, sizeof elapsed, "%.1f", seconds);
   runlog::Event("end: " + std::string(elapsed) + " s, exit status " + std::to_string(status));
   runlog::Close();
-  if (run::State().dryRun) {
+  if (board::State().dryRun) {
     textio::WriteReportLine("The run would end with exit status " + std::to_string(status) + ".");
   }
   return status;

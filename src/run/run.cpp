@@ -5,13 +5,26 @@
 #include <string_view>
 
 #include "area/area.h"
-#include "doskit/doskit.h"
+#include "board/board.h"
 #include "host/host.h"
 #include "runlog/runlog.h"
 
 namespace run {
+
+const std::string_view BannerText =
+    "QELT 90.07.29  File area listings for bulletin boards; free to copy and share.";
+
+float ElapsedSeconds(float start, float now) {
+  // The clock starts again at 0 at midnight.
+  constexpr float kSecondsPerDay = 86400.0f;
+  float elapsed = now - start;
+  return elapsed < 0 ? elapsed + kSecondsPerDay : elapsed;
+}
+
 namespace {
 
+using board::PrintTemplateBlock;
+using board::RunState;
 using textio::kConsole;
 
 void ConsoleLine(std::string_view text) {
@@ -41,7 +54,7 @@ std::vector<Text> FilesWritten(const RunState& s) {
   if (s.settings.asciiEnabled) names.push_back(s.settings.asciiFileName);
   if (s.settings.ansiEnabled) names.push_back(s.settings.ansiFileName);
   for (long n = 1; n <= s.areaList.areaCount; ++n) {
-    const Area& a = s.areaList.areas[static_cast<std::size_t>(n)];
+    const board::Area& a = s.areaList.areas[static_cast<std::size_t>(n)];
     if (area::SwitchOn(a.switches, "/U") || area::SwitchOn(a.switches, "/W")) {
       names.push_back(area::CatalogueName(a));
     }
@@ -73,14 +86,12 @@ int Main(int argc, char** argv) {
     return 0;
   }
 
-  ResetState();
-  RunState& s = State();
+  board::ResetState();
+  RunState& s = board::State();
   s.dryRun = dry_run;
   // A dry run's standard output is its report; the transcript goes nowhere.
   if (dry_run) host::ConsoleSilence();
   s.StartTime = textio::ClockSeconds();
-  s.DtaBuffer.fill(' ');
-  doskit::SetDta(s.DtaBuffer);
   textio::ClearScreen();
   ConsoleLine(BannerText);
   ConsoleLine("");
@@ -104,20 +115,17 @@ int Main(int argc, char** argv) {
     return 2;
   }
 
-  ColourSet& c = s.settings.colours;
-  for (Text* member : {&c.nameColour, &c.sizeColour, &c.dateColour, &c.descColour, &c.missingColour,
-                       &c.textColour}) {
-    *member = WrapColour(*member);
-  }
+  // The colours as read stay in the settings; the listings hold them wrapped.
+  s.listings.Configure(s.settings);
   ConsoleLine("");
-  if (!s.settings.asciiEnabled && !s.settings.ansiEnabled) {
+  if (!s.listings.AnyEnabled()) {
     ConsoleLine("NO OUTPUT DEFINED!  USE AVAIL OR AVAILANSI!");
   }
 
   if (dry_run) {
     // Every write meant for a listing is skipped.
-    s.settings.asciiEnabled = false;
-    s.settings.ansiEnabled = false;
+    s.listings.ascii.enabled = false;
+    s.listings.ansi.enabled = false;
   } else {
     textio::LockForWriting(FilesWritten(s), s.settings.lockWait);
   }
@@ -126,7 +134,7 @@ int Main(int argc, char** argv) {
   if (s.settings.listAreas) WriteAreaIndex();
   for (long n = 1; n <= s.areaList.areaCount; ++n) {
     s.CurrentArea = n;
-    area::AreaPass(n);
+    area::AreaPass(s.areaList.areas[static_cast<std::size_t>(n)]);
   }
   s.CurrentArea = s.areaList.areaCount + 1;
   PrintTemplateBlock(s.footer);

@@ -10,26 +10,28 @@
 namespace runlog {
 namespace {
 
-// The log of this run; fd -1 while it is shut.
+// State: the log of this run (fd -1 while it is shut) and its name.
 host::FileHandle log_file;
 std::string log_name;
 
 // The DOS message of a host error number, for the one report of a log that
 // fails. The layer below textio has no message table, so the few numbers a
 // log open or write gives are named here.
+constexpr host::DosError kBadFileName = 64;  // a name DOS refuses, checked here
+
 std::string Reason(host::DosError error) {
   switch (error) {
-    case 61:
+    case host::dos::kDiskFull:
       return "Disk full";
-    case 64:
+    case kBadFileName:
       return "Bad file name";
-    case 67:
+    case host::dos::kTooManyFiles:
       return "Too many files";
-    case 70:
+    case host::dos::kPermissionDenied:
       return "Permission denied";
-    case 75:
+    case host::dos::kPathFileAccessError:
       return "Path/File access error";
-    case 76:
+    case host::dos::kPathNotFound:
       return "Path not found";
     default:
       return "Device I/O error";
@@ -46,7 +48,7 @@ void Open(std::string_view dos_name) {
   Close();
   log_name = std::string(dos_name);
   if (dos_name.empty() || !host::IsValidDosName(dos_name)) {
-    Report(64);
+    Report(kBadFileName);
     return;
   }
   host::ResolvedPath path = host::ResolvePath(dos_name);

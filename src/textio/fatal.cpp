@@ -10,7 +10,7 @@
 namespace textio {
 namespace {
 
-// The outermost subject alive; empty when none is.
+// State: the outermost subject alive; empty when none is.
 std::string_view current_subject;
 bool subject_held = false;
 
@@ -115,16 +115,6 @@ std::string ErrorLineOf(const FatalError& error) {
 }
 
 void Fail(int number, CallSite site) { throw internal::MakeFatal(number, site); }
-
-void Fail(Condition condition, CallSite site) {
-  FatalError error;
-  error.number = 0;
-  error.message =
-      condition == Condition::OutOfStackSpace ? "Out of stack space" : "String space corrupt";
-  error.unit = UnitOf(site.file_name());
-  Locate(site, error);
-  throw error;
-}
 
 std::string ReportLine(const FatalError& error) {
   char address[16];

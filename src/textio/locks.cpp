@@ -22,7 +22,8 @@ struct HeldLock {
   host::FileLock lock;
 };
 
-// The locks of this run, held until ReleaseLocks or the end of the process.
+// State: the locks of this run, held until ReleaseLocks or the end of the
+// process.
 std::vector<HeldLock> held;
 
 }  // namespace

@@ -11,10 +11,10 @@
 namespace textio {
 namespace {
 
-// The run's error state: set by every fatal error that is reported; it
+// State: the run's error state, set by every fatal error that is reported; it
 // decides the key prompt and the exit status.
 bool error_seen = false;
-// The interrupt that ended the run, 0 when none did.
+// State: the interrupt that ended the run, 0 when none did.
 int interrupt_seen = 0;
 
 // Long enough that a key still held from before the report is not taken as
