@@ -53,17 +53,17 @@ before=$(snapshot "$w")
 flock "$w/docs/.FILES.BBS.qelt-lock" sleep 4 &
 holder=$!
 sleep 0.3
-start=$(date +%s.%N)
+start=$(date +%s%N)
 (cd "$w" && "$qelt" >"$work/out" 2>"$work/err" </dev/null)
 status=$?
-took=$(echo "$(date +%s.%N) - $start" | bc)
+took_ms=$((($(date +%s%N) - start) / 1000000))
 kill "$holder" 2>/dev/null
 wait "$holder" 2>/dev/null
 [ "$status" -eq 1 ] || fail "lock wait: exit status $status, not 1"
 grep -qx 'qelt: docs/FILES.BBS (in use by another run for 1 s): Permission denied' "$work/err" ||
   fail "lock wait: standard error: $(cat "$work/err")"
 [ "$(snapshot "$w")" = "$before" ] || fail "lock wait: the board changed"
-[ "$(echo "$took < 3" | bc)" = 1 ] || fail "lock wait: took $took s"
+[ "$took_ms" -lt 3000 ] || fail "lock wait: took $took_ms ms"
 
 # Held for a moment only: the run waits, says so, then does its work.
 setup "$w"
