@@ -123,6 +123,12 @@ int Main(int argc, char** argv) {
   }
 
   if (dry_run) {
+    if (s.listings.ascii.enabled) {
+      textio::WriteReportLine("The ASCII listing " + s.settings.asciiFileName + " would be written.");
+    }
+    if (s.listings.ansi.enabled) {
+      textio::WriteReportLine("The ANSI listing " + s.settings.ansiFileName + " would be written.");
+    }
     // Every write meant for a listing is skipped.
     s.listings.ascii.enabled = false;
     s.listings.ansi.enabled = false;
