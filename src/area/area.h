@@ -72,6 +72,9 @@ WorkingTables& Tables();
 // True when the two characters of `sw` ("/U") occur anywhere in the switches.
 bool SwitchOn(std::string_view switches, std::string_view sw);
 
+// True when the area's "/U" or "/W" changes its catalogue.
+bool WritesCatalogue(const board::Area& a);
+
 // The catalogue of an area: its path followed by "FILES.BBS".
 Text CatalogueName(const board::Area& a);
 

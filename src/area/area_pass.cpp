@@ -37,6 +37,10 @@ bool SwitchOn(std::string_view switches, std::string_view sw) {
 
 Text CatalogueName(const board::Area& a) { return textio::Join(a.path, "FILES.BBS"); }
 
+bool WritesCatalogue(const board::Area& a) {
+  return SwitchOn(a.switches, "/U") || SwitchOn(a.switches, "/W");
+}
+
 void AreaPass(const board::Area& a) {
   board::RunState& st = board::State();
 
@@ -48,6 +52,12 @@ void AreaPass(const board::Area& a) {
   if (textio::CurrentColumn() == 1) textio::EndLine(textio::kConsole);
   const int column = textio::CurrentColumn();
   NoteArea(st.CurrentArea, a);
+  // The run holds this area's lock already, unless the board has more
+  // catalogues than locks can be held at once.
+  const std::size_t locks = textio::LocksHeld();
+  if (st.lockEachArea && WritesCatalogue(a)) {
+    textio::LockForWriting({CatalogueName(a)}, st.settings.lockWait);
+  }
 
   BuildExcludeList(a);
   board::PrintTemplateBlock(st.dirHeader);
@@ -78,6 +88,7 @@ void AreaPass(const board::Area& a) {
   textio::MoveToColumn(column);
   textio::WriteText(textio::kConsole, textio::Blanks(kProgressBlanks));
 
+  textio::ReleaseLocks(locks);
   st.TotalFiles += st.AreaFiles;
   st.TotalBytes += st.AreaBytes;
 }

@@ -132,6 +132,9 @@ struct RunState {
   std::int64_t TotalBytes = 0;
   // --dry-run: everything is read and worked out, nothing is written.
   bool dryRun = false;
+  // A board with more catalogues to lock than the process may hold open at
+  // once: each area locks its catalogue for its own pass only.
+  bool lockEachArea = false;
   // What the configuration reader noticed: "QELT.CFG:7: ..." lines. Unknown
   // keywords, and entries that a dry run warns about.
   std::vector<Text> unknownKeywords;

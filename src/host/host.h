@@ -256,6 +256,10 @@ DosError OpenLock(const std::string& host_path, FileLock& lock);
 // Takes the lock if no other run holds it; true when it is held now.
 bool TryLock(const FileLock& lock);
 void ReleaseLock(FileLock& lock);
+// Raises the process's limit of open descriptors, when the host allows it,
+// so that `more` locks can be held beside the channels; false when they
+// cannot be.
+bool MakeRoomForDescriptors(std::size_t more);
 // Waits a while (shorter when an interrupt arrives).
 void PauseMilliseconds(int milliseconds);
 

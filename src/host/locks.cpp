@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +96,19 @@ void ReleaseLock(FileLock& lock) {
   if (lock.fd < 0) return;
   ::close(lock.fd);  // the lock goes with the last descriptor
   lock.fd = -1;
+}
+
+bool MakeRoomForDescriptors(std::size_t more) {
+  // The channels need their own descriptors besides the locks: 255 channels,
+  // standard input, output and error, and a few the host keeps open.
+  constexpr rlim_t kForChannels = 300;
+  rlimit limit;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  const rlim_t wanted = static_cast<rlim_t>(more) + kForChannels;
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) return true;
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted) return false;
+  limit.rlim_cur = wanted;
+  return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
 void PauseMilliseconds(int milliseconds) {

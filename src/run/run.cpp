@@ -46,20 +46,25 @@ void ShowUsage() {
   ConsoleLine("128 + the signal's number when SIGINT, SIGTERM or SIGHUP ended the run.");
 }
 
-// The files that the run writes: both listings, and the catalogue of every
-// area whose "/U" or "/W" changes it. Areas that only read theirs need not
-// wait for another run.
-std::vector<Text> FilesWritten(const RunState& s) {
+// Locks the files that the run writes: both listings, and the catalogue of
+// every area whose "/U" or "/W" changes it (an area that only reads its
+// catalogue need not wait for another run). All of them are taken before
+// anything changes, unless there are more than the process may hold open:
+// then each area takes its catalogue's lock for its own pass.
+void LockFilesWritten(RunState& s) {
   std::vector<Text> names;
   if (s.settings.asciiEnabled) names.push_back(s.settings.asciiFileName);
   if (s.settings.ansiEnabled) names.push_back(s.settings.ansiFileName);
+  const std::size_t listings = names.size();
   for (long n = 1; n <= s.areaList.areaCount; ++n) {
     const board::Area& a = s.areaList.areas[static_cast<std::size_t>(n)];
-    if (area::SwitchOn(a.switches, "/U") || area::SwitchOn(a.switches, "/W")) {
-      names.push_back(area::CatalogueName(a));
-    }
+    if (area::WritesCatalogue(a)) names.push_back(area::CatalogueName(a));
   }
-  return names;
+  if (!textio::RoomForLocks(names.size())) {
+    s.lockEachArea = true;
+    names.resize(listings);
+  }
+  textio::LockForWriting(names, s.settings.lockWait);
 }
 
 // A dry run's report opens with what the configuration reader noticed.
@@ -133,7 +138,7 @@ int Main(int argc, char** argv) {
     s.listings.ascii.enabled = false;
     s.listings.ansi.enabled = false;
   } else {
-    textio::LockForWriting(FilesWritten(s), s.settings.lockWait);
+    LockFilesWritten(s);
   }
   OpenListings();
   PrintTemplateBlock(s.header);

@@ -85,9 +85,17 @@ void LockForWriting(const std::vector<Text>& names, long wait_seconds, CallSite 
   }
 }
 
-void ReleaseLocks() {
-  for (HeldLock& h : held) host::ReleaseLock(h.lock);
-  held.clear();
+bool RoomForLocks(std::size_t count) {
+  return host::MakeRoomForDescriptors(held.size() + count);
+}
+
+std::size_t LocksHeld() { return held.size(); }
+
+void ReleaseLocks(std::size_t keep) {
+  while (held.size() > keep) {
+    host::ReleaseLock(held.back().lock);
+    held.pop_back();
+  }
 }
 
 }  // namespace textio

@@ -229,8 +229,14 @@ void CloseAll(CallSite site = CallSite::current());
 // be made, is not locked (its open will tell what is wrong).
 void LockForWriting(const std::vector<Text>& names, long wait_seconds,
                     CallSite site = CallSite::current());
-// Gives the locks back (the end of the process does so as well).
-void ReleaseLocks();
+// True when the process may hold `count` more locks beside its channels (the
+// limit of open descriptors is raised for them where the host allows).
+bool RoomForLocks(std::size_t count);
+// How many locks the run holds.
+std::size_t LocksHeld();
+// Gives back the locks taken after the first `keep` (the end of the process
+// gives back all of them).
+void ReleaseLocks(std::size_t keep = 0);
 
 // ------------------------------------------------------------ formatted output
 

@@ -78,6 +78,34 @@ grep -qx 'qelt: all.txt: waiting while another run works on it' "$w/err" ||
 setup "$work/once" && (cd "$work/once" && "$qelt" >/dev/null 2>&1)
 cmp -s <(result "$w") <(result "$work/once") || fail "a short wait: the run's work differs"
 
+# More catalogues than the process may hold open beside its channels: each
+# area locks its own for its pass, and waits for it there.
+m=$work/many
+mkdir -p "$m"
+printf 'AVAIL, all.txt\r\nNOFILE, FILES.BBS\r\nLOCKWAIT, 1\r\n' >"$m/QELT.CFG"
+for i in $(seq 1 40); do
+  mkdir -p "$m/a$i"
+  printf 'B.TXT b\r\nA.TXT a\r\n' >"$m/a$i/FILES.BBS"
+  printf 'AREA, Area %s, a%s/, /S/W\r\n' "$i" "$i" >>"$m/QELT.CFG"
+done
+(ulimit -n 320 && cd "$m" && "$qelt" >/dev/null 2>"$work/many.err" </dev/null) ||
+  fail "many areas: the run failed: $(cat "$work/many.err")"
+[ "$(head -1 "$m/a40/FILES.BBS")" = $'A.TXT a\r' ] || fail "many areas: area 40 was not written"
+for i in $(seq 1 40); do printf 'B.TXT b\r\nA.TXT a\r\n' >"$m/a$i/FILES.BBS"; done
+flock "$m/a20/.FILES.BBS.qelt-lock" sleep 4 &
+holder=$!
+sleep 0.3
+(ulimit -n 320 && cd "$m" && "$qelt" >/dev/null 2>"$work/many.err" </dev/null)
+status=$?
+kill "$holder" 2>/dev/null
+wait "$holder" 2>/dev/null
+[ "$status" -eq 1 ] || fail "many areas, one held: exit status $status"
+grep -q '^qelt: a20/FILES.BBS (in use by another run for 1 s): Permission denied$' "$work/many.err" ||
+  fail "many areas, one held: $(cat "$work/many.err")"
+[ "$(head -1 "$m/a20/FILES.BBS")" = $'B.TXT b\r' ] || fail "many areas, one held: area 20 changed"
+# The areas before it did their work: their locks came one at a time.
+[ "$(head -1 "$m/a19/FILES.BBS")" = $'A.TXT a\r' ] || fail "many areas, one held: area 19 waited too"
+
 # An area whose catalogue is only read does not wait for a run that holds it.
 r=$work/read
 setup "$r"
