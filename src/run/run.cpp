@@ -134,6 +134,12 @@ int Main(int argc, char** argv) {
     if (s.listings.ansi.enabled) {
       textio::WriteReportLine("The ANSI listing " + s.settings.ansiFileName + " would be written.");
     }
+    if (s.listings.ascii.enabled && s.listings.ansi.enabled &&
+        textio::NamesOneFile(s.settings.asciiFileName, s.settings.ansiFileName)) {
+      // The run's open of the ANSI listing would fail so.
+      const textio::ErrorSubject about(s.settings.ansiFileName);
+      textio::Fail(textio::err::kFileAlreadyOpen);
+    }
     // Every write meant for a listing is skipped.
     s.listings.ascii.enabled = false;
     s.listings.ansi.enabled = false;

@@ -450,6 +450,13 @@ bool FieldEndedLine(int channel, CallSite site) {
   return InputChannel(channel, site).lines.fieldEnded;
 }
 
+bool NamesOneFile(std::string_view a, std::string_view b) {
+  if (!host::IsValidDosName(a) || !host::IsValidDosName(b)) return false;
+  const host::ResolvedPath pa = host::ResolvePath(a);
+  const host::ResolvedPath pb = host::ResolvePath(b);
+  return pa.error == 0 && pb.error == 0 && FullName(pa.host_path) == FullName(pb.host_path);
+}
+
 Text FileBytes(std::string_view name, CallSite site) {
   const int channel = FreeChannel();
   OpenText(name, OpenMode::Input, channel, Safety::Plain, site);

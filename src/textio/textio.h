@@ -270,6 +270,10 @@ void Beep();
 // run silences).
 void WriteReportLine(std::string_view text);
 
+// True when two DOS names name one file by the already-open check, so that
+// opening the second for writing while the first is open would fail.
+bool NamesOneFile(std::string_view a, std::string_view b);
+
 // The whole bytes of a file named the DOS way, Ctrl-Z and all.
 Text FileBytes(std::string_view name, CallSite site = CallSite::current());
 

@@ -58,6 +58,13 @@ status=$?
 tail -2 "$work/fatal" | cmp -s - <(printf 'qelt: nowhere/FILES.BBS: Path not found\nThe run would end with exit status 1.\n') ||
   fail "a failing dry run: $(tail -2 "$work/fatal")"
 
+# AVAIL and AVAILANSI naming one file: the run's open of the second fails.
+printf 'AVAIL, same.txt\r\nAVAILANSI, SAME.TXT\r\n' >"$b/SAME.CFG"
+(cd "$b" && "$qelt" -n SAME.CFG >"$work/same" 2>/dev/null </dev/null)
+[ $? -eq 1 ] || fail "one listing file: the status is not 1"
+tail -1 "$work/same" | grep -qx 'The run would end with exit status 1.' || fail "one listing file: $(cat "$work/same")"
+grep -qx 'qelt: SAME.TXT: File already open' "$work/same" || fail "one listing file: $(cat "$work/same")"
+
 # Unknown keywords: the report shows them, the status is 2.
 printf 'FROB\r\n' >>"$b/QELT.CFG"
 (cd "$b" && "$qelt" -n >"$work/unknown" 2>/dev/null </dev/null)
