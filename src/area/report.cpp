@@ -21,8 +21,7 @@ bool Noted() { return DryRun() || runlog::IsOpen(); }
 
 Text AreaTag(long n) { return "area " + std::to_string(n); }
 
-// The first line of an entry, and how many lines it has.
-std::string_view FirstLine(std::string_view entry) { return entry.substr(0, entry.find('\r')); }
+// How many lines an entry has.
 long EntryLines(std::string_view entry) {
   long lines = 1;
   for (std::size_t at = entry.find("\r\n"); at != std::string_view::npos;
@@ -35,6 +34,8 @@ long EntryLines(std::string_view entry) {
 Text Lines(long n) { return std::to_string(n) + (n == 1 ? " line" : " lines"); }
 
 }  // namespace
+
+long TailLines(std::string_view tail) { return TextLines(tail.substr(tail.empty() ? 0 : 1)); }
 
 long TextLines(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find('\x1a'));
@@ -57,6 +58,7 @@ Text KeptText() {
     text += t.EntryList[i];
     text += "\r\n";
   }
+  text += t.CatalogueTail;
   return text;
 }
 
@@ -148,6 +150,11 @@ void NoteWriteBack(std::string_view old_text, std::string_view new_text) {
   const long after = TextLines(new_text);
   const bool same = old_text == new_text;
   if (DryRun()) {
+    if (!t.CatalogueTail.empty()) {
+      textio::WriteReportLine("  /W would keep the " + std::to_string(t.CatalogueTail.size()) +
+                              " bytes behind a Ctrl-Z (" + Lines(TailLines(t.CatalogueTail)) +
+                              "), behind the entries");
+    }
     if (same) {
       textio::WriteReportLine("  /W would leave the catalogue as it is (" + Lines(before) + ")");
     } else {
@@ -171,6 +178,11 @@ void NoteWriteBack(std::string_view old_text, std::string_view new_text) {
   } else {
     runlog::Event(AreaTag(n) + ": /W changed the catalogue: " + Lines(before) + " before, " +
                   Lines(after) + " now");
+  }
+  if (!t.CatalogueTail.empty()) {
+    runlog::Event(AreaTag(n) + ": /W kept the " + std::to_string(t.CatalogueTail.size()) +
+                  " bytes behind a Ctrl-Z (" + Lines(TailLines(t.CatalogueTail)) +
+                  "), behind the entries");
   }
 }
 
