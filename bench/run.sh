@@ -25,6 +25,11 @@
 # sizes the generator worked out, else the benchmark stops with status 1 (a
 # run that stopped early, at an unknown keyword say, is never timed as a
 # fast one). A steady run must also leave every catalogue unwritten.
+#
+# Then: what the web listing (AVAILHTML) adds to a first run of the
+# 100 x 1,000 board (target: at most 25%), and a board of 1,000 new archives
+# for "/U", half with a FILE_ID.DIZ, timed with DIZ and without (target:
+# under 1 ms per archive with DIZ).
 set -euo pipefail
 export LC_ALL=C
 
@@ -191,6 +196,82 @@ printf '%-10s %-6s %52s %-8s\n' "1x1000000" growth \
   "time per entry $(printf '%.2f' "$growth")x that of 1x1000, target 1.3" "$v"
 echo "targets met: $met of $((met + missed)) (timings: medians of $runs interleaved runs;"
 echo "cpu_ratio: the same for the processor time, user and system, which a busy machine moves less)"
+
+
+# What the web listing adds to a run on the first board. Target: at most 25%.
+# The runs with and without it alternate, so that both meet the same load;
+# the best of each is taken, by wall time and by processor time (user and
+# system), which a busy machine disturbs less.
+board=$(board_dir 100 1000)
+{ cat "$board/QELT.CFG"; printf 'AVAILHTML, avail.htm\r\nHTMLBASE, https://files.example.org/\r\n'; } \
+  >"$board/QELT-HTML.CFG"
+python3 - "$qelt" "$board" "$runs" <<'PY'
+import glob, os, shutil, subprocess, sys, time
+
+qelt, board, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+
+def restore():
+    for f in glob.glob(os.path.join(board, "pristine", "*.BBS")):
+        area = os.path.basename(f)[:-len(".BBS")]
+        shutil.copyfile(f, os.path.join(board, area, "FILES.BBS"))
+    for name in ("avail.txt", "avail.ans", "avail.htm"):
+        if os.path.exists(os.path.join(board, name)):
+            os.remove(os.path.join(board, name))
+
+def once(config):
+    restore()
+    start = time.perf_counter()
+    child = subprocess.Popen([qelt, config], cwd=board, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    if status != 0:
+        sys.exit("qelt %s: status %d" % (config, status))
+    return wall, usage.ru_utime + usage.ru_stime
+
+best = {}
+for _ in range(runs):
+    for config in ("QELT.CFG", "QELT-HTML.CFG"):
+        wall, cpu = once(config)
+        old = best.get(config, (wall, cpu))
+        best[config] = (min(old[0], wall), min(old[1], cpu))
+restore()
+(w0, c0), (w1, c1) = best["QELT.CFG"], best["QELT-HTML.CFG"]
+print("web listing on 100x1000: %.3f s without, %.3f s with AVAILHTML: %+.1f%% "
+      "(processor time %.3f s and %.3f s: %+.1f%%)"
+      % (w0, w1, (w1 / w0 - 1) * 100, c0, c1, (c1 / c0 - 1) * 100))
+PY
+
+# "/U" on 1,000 new archives, half of them with a FILE_ID.DIZ: qelt with DIZ
+# and without it (every file gets the UPDATE text), and the difference per
+# archive, which is the cost of opening and searching one archive.
+diz_board="$bench_dir/board-diz"
+if [ ! -f "$diz_board/bench.stats" ]; then
+  python3 "$here/gen_diz_board.py" "$diz_board" 1000 >/dev/null
+fi
+archives=$(awk '$1 == "archives" {print $2}' "$diz_board/bench.stats")
+qelt_diz_once() { (cd "$1" && "$qelt" QELT.CFG >/dev/null); }
+qelt_nodiz_once() { (cd "$1" && "$qelt" NODIZ.CFG >/dev/null); }
+# median_time <command> <board>: the median wall time of $runs runs, each
+# from the catalogues as generated.
+median_time() {
+  local -a times=()
+  local i
+  for ((i = 0; i < runs; i++)); do
+    restore "$2"
+    timed "$1" "$2"
+    times+=("$elapsed")
+  done
+  median "${times[@]}"
+}
+restore "$diz_board"
+qelt_diz_once "$diz_board"
+with_diz=$(median_time qelt_diz_once "$diz_board")
+without_diz=$(median_time qelt_nodiz_once "$diz_board")
+restore "$diz_board"
+echo
+printf '%-16s %9s %9s %9s %13s %13s\n' board archives diz_s nodiz_s ms/archive diz_ms/archive
+printf '%-16s %9d %9.3f %9.3f %13.3f %13.3f\n' "diz" "$archives" "$with_diz" "$without_diz" \
+  "$(calc "$with_diz * 1000 / $archives")" "$(calc "($with_diz - $without_diz) * 1000 / $archives")"
 
 # The directory search on its own, beside a plain stat() loop and a plain
 # readdir() pass over the same directory of 50,000 files.

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "area/area.h"
 #include "board/board.h"
+#include "diz/diz.h"
 #include "doskit/doskit.h"
 #include "quickstr/quickstr.h"
 #include "search/search.h"
@@ -17,6 +19,56 @@ namespace {
 bool ReadsBackAsFileLine(const Text& name, const board::Settings& settings) {
   const Text line = name + ' ' + settings.updateText;
   return ClassifyLine(line, settings.extDescPrefix) == LineKind::File;
+}
+
+// True when the lines read back as one entry of this file: a file line that
+// names it, then continuation lines.
+bool ReadsBackAsEntryOf(const Text& name, const std::vector<Text>& lines,
+                        std::string_view ext_desc_prefix) {
+  if (ClassifyLine(lines.front(), ext_desc_prefix) != LineKind::File) return false;
+  Text named;
+  std::string_view description;
+  CutFileLine(lines.front(), named, description);
+  if (named != name) return false;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (ClassifyLine(lines[i], ext_desc_prefix) != LineKind::Continuation) return false;
+  }
+  return true;
+}
+
+// The catalogue lines for a new file: with DIZ, the description its archive
+// carries, when it has one that reads back as the file's entry; otherwise
+// the name and the UPDATE text.
+std::vector<Text> NewFileLines(const board::Area& a, const Text& name,
+                               const board::Settings& settings) {
+  if (settings.diz) {
+    const diz::ArchiveDescription found = diz::ReadFileDescription(a.path, name);
+    if (found.finding == diz::Finding::Description) {
+      std::vector<Text> lines = diz::CatalogueLines(name, found.text, settings.extDescPrefix);
+      if (!lines.empty() && ReadsBackAsEntryOf(name, lines, settings.extDescPrefix)) {
+        NoteDescription(name, "from its " + diz::Why(found));
+        return lines;
+      }
+      NoteDescription(name, "its " + diz::Why(found) + " would not read back as its entry: the UPDATE text");
+    } else {
+      NoteDescription(name, diz::Why(found) + ": the UPDATE text");
+    }
+  }
+  return {name + ' ' + settings.updateText};
+}
+
+// Appends the new files' lines to the catalogue, all or none.
+void AppendLines(const board::Area& a, const std::vector<Text>& lines) {
+  const Text catalogue = CatalogueName(a);
+  const int out = textio::FreeChannel();
+  textio::OpenText(catalogue, textio::OpenMode::Append, out, textio::Safety::WholeOrNothing);
+  // A last line without its line end would run into the first new name.
+  if (!textio::AppendStartsLine(out)) textio::EndLine(out);
+  for (const Text& line : lines) {
+    textio::WriteText(out, line);
+    textio::EndLine(out);
+  }
+  textio::CloseChannel(out);
 }
 
 }  // namespace
@@ -73,35 +125,40 @@ bool UpdateCatalogue(const board::Area& a) {
     }
   }
 
-  bool any_new = false;
-  for (long i = 1; i <= count && !any_new; ++i) {
-    any_new = named[static_cast<std::size_t>(i)] == kDrop;
-  }
-  // Nothing new: the catalogue is left untouched.
-  if (!any_new) return true;
-
-  const Text catalogue = CatalogueName(a);
-  const int out = textio::FreeChannel();
-  textio::OpenText(catalogue, textio::OpenMode::Append, out, textio::Safety::WholeOrNothing);
-  // A last line without its line end would run into the first new name.
-  if (!textio::AppendStartsLine(out)) textio::EndLine(out);
-  // Each new line becomes an entry of its own, as reading it back would
-  // make it; a line too long to be read back is left to the reading step,
-  // which fails on it.
+  // Every new file's lines are made before the catalogue is opened. Each
+  // new file's entry is added to EntryList as the reading step would read it
+  // back, so that the catalogue is not read again; a line or an entry too
+  // long to be read back is left to a real reading, which fails on it.
+  std::vector<Text> lines;
   bool entries_whole = true;
-  Text line;
   for (long i = 1; i <= count; ++i) {
     if (named[static_cast<std::size_t>(i)] != kDrop) continue;
-    line = files[static_cast<std::size_t>(i)];
-    line += ' ';
-    line += settings.updateText;
-    textio::WriteText(out, line);
-    textio::EndLine(out);
-    if (line.size() > textio::kMaxText) entries_whole = false;
-    if (entries_whole) t.EntryList.push_back(line);
+    const Text& file = files[static_cast<std::size_t>(i)];
+    Text entry;
+    for (Text& line : NewFileLines(a, file, settings)) {
+      if (line.size() > textio::kMaxText) entries_whole = false;
+      // The entry as the reading step will join it: continuation lines each
+      // after CR LF.
+      if (!entry.empty()) entry += "\r\n";
+      entry += line;
+      lines.push_back(std::move(line));
+    }
+    if (entry.size() > textio::kMaxText) entries_whole = false;
+    t.added.push_back(file);
+    t.addedEntries.push_back(std::move(entry));
   }
-  textio::CloseChannel(out);
-  return entries_whole;
+  // Nothing new: the catalogue is left untouched.
+  if (lines.empty()) return true;
+  // A dry run appends nothing; the entries are taken in all the same.
+  if (!board::State().dryRun) AppendLines(a, lines);
+  if (!entries_whole) return false;
+  TakeInAdditions();
+  return true;
+}
+
+void TakeInAdditions() {
+  WorkingTables& t = Tables();
+  for (const Text& entry : t.addedEntries) t.EntryList.push_back(entry);
 }
 
 }  // namespace area

@@ -53,10 +53,13 @@ TEST_F(ConfigurationTest, EveryKeywordStoresItsFields) {
   Read(
       "AVAIL, all.txt\r\n"
       "AVAILANSI, All.Ans\r\n"
+      "AVAILHTML, All.Htm\r\n"
+      "HTMLBASE, \"https://bbs.example.org/get?a=1,f=\"\r\n"
       "COLOR, 1;36, 0;32, 0;33, 0;37, 1;31, 1;37\r\n"
       "LISTAREAS\r\n"
       "NODATE\r\n"
       "NOSIZE\r\n"
+      "DIZ\r\n"
       "NOFILE, files.bbs\r\n"
       "NOFILE, *.bak\r\n"
       "EXTDESC, +\r\n"
@@ -74,6 +77,10 @@ TEST_F(ConfigurationTest, EveryKeywordStoresItsFields) {
   EXPECT_EQ(s.settings.asciiFileName, "all.txt");  // names are kept as written
   EXPECT_TRUE(s.settings.ansiEnabled);
   EXPECT_EQ(s.settings.ansiFileName, "All.Ans");
+  EXPECT_TRUE(s.settings.htmlEnabled);
+  EXPECT_EQ(s.settings.htmlFileName, "All.Htm");
+  EXPECT_TRUE(s.settings.htmlLinks);
+  EXPECT_EQ(s.settings.htmlBase, "https://bbs.example.org/get?a=1,f=");
   EXPECT_EQ(s.settings.colours.nameColour, "1;36");  // wrapped only later, by the run
   EXPECT_EQ(s.settings.colours.sizeColour, "0;32");
   EXPECT_EQ(s.settings.colours.dateColour, "0;33");
@@ -83,6 +90,7 @@ TEST_F(ConfigurationTest, EveryKeywordStoresItsFields) {
   EXPECT_TRUE(s.settings.listAreas);
   EXPECT_TRUE(s.settings.noDate);
   EXPECT_TRUE(s.settings.noSize);
+  EXPECT_TRUE(s.settings.diz);
   ASSERT_EQ(s.nofilePatterns.count, 2);
   EXPECT_EQ(s.nofilePatterns.patterns[1], "FILES.BBS");
   EXPECT_EQ(s.nofilePatterns.patterns[2], "*.BAK");
@@ -161,12 +169,17 @@ TEST_F(ConfigurationTest, RepeatedKeywordsKeepTheLastValueOrAppend) {
   Read(
       "MISSING, first\r\nMISSING, second\r\n"
       "AVAIL, a.txt\r\nAVAIL, b.txt\r\n"
+      "AVAILHTML, a.htm\r\nAVAILHTML, b.htm\r\n"
+      "HTMLBASE, http://a/\r\nHTMLBASE,\r\n"
       "COLOR, 1, 2, 3, 4, 5, 6\r\nCOLOR, a, b, c, d, e, f\r\n"
       "NODATE\r\nNODATE\r\n"
       "NOFILE, one\r\nNOFILE, two\r\n");
   const RunState& s = State();
   EXPECT_EQ(s.settings.missingText, "second");
   EXPECT_EQ(s.settings.asciiFileName, "b.txt");
+  EXPECT_EQ(s.settings.htmlFileName, "b.htm");
+  EXPECT_TRUE(s.settings.htmlLinks);  // an empty prefix: links beside the page
+  EXPECT_EQ(s.settings.htmlBase, "");
   EXPECT_EQ(s.settings.colours.nameColour, "a");
   EXPECT_EQ(s.settings.colours.textColour, "f");
   EXPECT_TRUE(s.settings.noDate);
@@ -247,6 +260,94 @@ TEST(ElapsedSeconds, CountsFromTheStartAcrossMidnight) {
   EXPECT_FLOAT_EQ(ElapsedSeconds(100.0f, 112.5f), 12.5f);
   EXPECT_FLOAT_EQ(ElapsedSeconds(86399.0f, 1.5f), 2.5f);
   EXPECT_FLOAT_EQ(ElapsedSeconds(5.0f, 5.0f), 0.0f);
+}
+
+}  // namespace
+}  // namespace run
+
+namespace run {
+namespace {
+
+// What the reader notices, with the line of each entry: unknown keywords, an
+// entry whose fields run onto the next line, a path without a separator.
+TEST_F(ConfigurationTest, NoticesAreTiedToTheLineOfTheirEntry) {
+  const struct {
+    const char* text;
+    std::vector<std::string> unknown;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"AREA, Games, games\\, /U\r\nAVAIL, all.txt\r\n", {}, {}},
+      {"REM, first\r\n\r\nFOO, bar\r\n",
+       {":3: unknown keyword \"FOO\"", ":3: unknown keyword \"bar\""},
+       {}},
+      {"AREA, Games, games\\\r\nNODATE\r\n", {}, {":1: AREA takes its switches from :2: \"NODATE\""}},
+      {"AREA\r\n  Games, games/, /W\r\n", {}, {":1: AREA takes its description from :2: \"Games\""}},
+      {"AVAIL, a.txt\r\nAREA, Games, games, /W\r\n",
+       {},
+       {":2: the path \"games\" of AREA \"Games\" does not end in \\ or /: file names are joined "
+        "to it directly"}},
+      {"AREA, Here, , /W\r\nAREA, Root, C:, /W\r\n", {}, {}},  // the current directory; a drive
+  };
+  for (const auto& c : cases) {
+    ResetState();
+    Read(c.text);
+    // The name of the configuration, as given, stands in front of every line.
+    const std::string name = dir_ + "/QELT.CFG";
+    std::vector<std::string> unknown, warnings;
+    for (const auto& line : State().unknownKeywords) unknown.push_back(line.substr(name.size()));
+    for (const auto& line : State().configWarnings) {
+      std::string rest = line.substr(name.size());
+      for (auto at = rest.find(name); at != std::string::npos; at = rest.find(name)) {
+        rest.erase(at, name.size());
+      }
+      warnings.push_back(rest);
+    }
+    EXPECT_EQ(unknown, c.unknown) << c.text;
+    EXPECT_EQ(warnings, c.warnings) << c.text;
+    EXPECT_EQ(State().settings.ConfigErrorSeen, !c.unknown.empty()) << c.text;
+  }
+}
+
+TEST_F(ConfigurationTest, LogAndLockWait) {
+  EXPECT_EQ(State().settings.lockWait, 600);
+  Read("LOG, logs\\qelt.log\r\nLOCKWAIT, 30\r\n");
+  EXPECT_EQ(State().settings.logFileName, "logs\\qelt.log");
+  EXPECT_EQ(State().settings.lockWait, 30);
+  for (const char* bad : {"LOCKWAIT, ten\r\n", "LOCKWAIT, -1\r\n", "LOCKWAIT, \r\n"}) {
+    ResetState();
+    EXPECT_EQ(FailureOf(bad), textio::err::kIllegalFunctionCall) << bad;
+  }
+}
+
+// A fatal error while an entry is read names the configuration and the line
+// of the entry's keyword.
+TEST_F(ConfigurationTest, AFatalErrorNamesTheEntrysLine) {
+  try {
+    Read("REM, a board\r\n\r\nAREA, Games\r\n");
+    FAIL() << "no fatal error";
+  } catch (const textio::FatalError& error) {
+    EXPECT_EQ(textio::ErrorLineOf(error), "qelt: " + dir_ + "/QELT.CFG:3: Input past end of file");
+  }
+}
+
+TEST(CommandTailTest, ADryRunFlagLeadsTheTail) {
+  const struct {
+    std::vector<const char*> args;
+    const char* tail;
+    bool dry;
+  } cases[] = {
+      {{"qelt"}, "", false},
+      {{"qelt", "-n"}, "", true},
+      {{"qelt", "--dry-run", "my", "board.cfg"}, "my board.cfg", true},
+      {{"qelt", "board.cfg", "-n"}, "board.cfg -n", false},  // only in front
+  };
+  for (const auto& c : cases) {
+    std::vector<char*> argv;
+    for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+    bool dry = false;
+    EXPECT_EQ(CommandTail(static_cast<int>(argv.size()), argv.data(), &dry), c.tail);
+    EXPECT_EQ(dry, c.dry);
+  }
 }
 
 }  // namespace

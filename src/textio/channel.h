@@ -34,6 +34,7 @@ struct Channel {
   host::FileHandle handle;
   std::string fullName;  // absolute, a to z folded: the already-open check
   std::string hostPath;  // the file as the host names it
+  std::string subject;   // the name as given, and the host path when it differs
 
   // The buffer. Input: the bytes held and the next one; Output and Append:
   // the bytes waiting to be written (count).
@@ -44,6 +45,12 @@ struct Channel {
     bool moreData = false;      // Input: the text has not ended yet
     bool endedAtCtrlZ = false;  // Input: the text ended at a Ctrl-Z, at `position`
   } buf;
+
+  // Input: the lines read so far, for the line number of a notice.
+  struct Lines {
+    long ends = 0;              // line ends read
+    bool fieldEnded = false;    // the last field ended at a line end
+  } lines;
 
   // Output and Append: the writing.
   struct Writing {
@@ -112,6 +119,10 @@ host::DosError StartReplacing(Channel& ch, bool exists, const CallSite& site);
 // that differ the temporary file is made, given the bytes found equal, and
 // comparing ends (the caller then writes the buffer out).
 host::DosError CompareWaiting(Channel& ch);
+
+// For a replacing channel whose text is all written out: when it is still
+// comparing and the file holds more than the text, the two part there.
+host::DosError EndComparison(Channel& ch);
 
 // Finishes a WholeOrNothing channel: it takes effect whole, or the file is
 // left as it was; a replacing text equal to the file leaves it alone.

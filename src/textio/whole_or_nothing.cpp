@@ -131,6 +131,11 @@ host::DosError StartReplacing(Channel& ch, bool exists, const CallSite& site) {
   return 0;
 }
 
+host::DosError EndComparison(Channel& ch) {
+  // A text that is the start of the file, but shorter, parts at its end.
+  return ch.replacing.comparing && !PresentEnds(ch) ? Part(ch) : 0;
+}
+
 host::DosError CompareWaiting(Channel& ch) {
   char block[kBufferSize];
   const std::size_t count = ch.buf.count;
@@ -159,8 +164,7 @@ host::DosError FinishWholeOrNothing(Channel& ch, Ending ending) {
   Channel::Replacing& r = ch.replacing;
   if (ending == Ending::Close) {
     note(Flush(ch));
-    // A text that is the start of the file, but shorter, parts at its end.
-    if (error == 0 && r.comparing && !PresentEnds(ch)) note(Part(ch));
+    if (error == 0) note(EndComparison(ch));
   }
   if (r.comparing) {
     // Equal to the file to its last byte, or given up before it parted:
