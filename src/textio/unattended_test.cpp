@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -167,6 +168,32 @@ TEST_F(UnattendedTest, AnInterruptBeforeTheListingsCloseKeepsBothOld) {
   EXPECT_EQ(Get("all.txt"), "new ascii");
   EXPECT_EQ(Get("all.ans"), "new ansi");
   EXPECT_EQ(Names(), (std::vector<std::string>{"all.ans", "all.txt"}));
+}
+
+// Closed together, a listing whose new text is its file's own is left alone
+// beside one that changes, and one that ends early is cut there.
+TEST_F(UnattendedTest, ListingsClosedTogetherLeaveAnEqualOneAlone) {
+  Put("same.txt", "same text");
+  Put("short.txt", "short text and more");
+  struct stat before;
+  ASSERT_EQ(::stat("same.txt", &before), 0);
+  const int same = FreeChannel();
+  OpenText("same.txt", OpenMode::Output, same, Safety::WholeOrNothing);
+  const int changed = FreeChannel();
+  OpenText("changed.txt", OpenMode::Output, changed, Safety::WholeOrNothing);
+  const int cut = FreeChannel();
+  OpenText("short.txt", OpenMode::Output, cut, Safety::WholeOrNothing);
+  WriteText(same, "same text");
+  WriteText(changed, "new text");
+  WriteText(cut, "short text");
+  CloseTogether({same, changed, cut});
+  struct stat after;
+  ASSERT_EQ(::stat("same.txt", &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(Get("same.txt"), "same text");
+  EXPECT_EQ(Get("changed.txt"), "new text");
+  EXPECT_EQ(Get("short.txt"), "short text");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"changed.txt", "same.txt", "short.txt"}));
 }
 
 TEST_F(UnattendedTest, EveryChannelOperationStopsOnAnInterrupt) {
