@@ -7,6 +7,10 @@
 #include "area/area.h"
 #include "doskit/doskit.h"
 
+#ifndef QELT_VERSION
+#error "QELT_VERSION is set by the build from project(VERSION)"
+#endif
+
 namespace run {
 namespace {
 
@@ -24,7 +28,7 @@ void ShowUsage() {
   ConsoleLine("Writes the file listings of a board's file areas as the configuration file");
   ConsoleLine("(QELT.CFG when none is named) describes them.");
   ConsoleLine("  qelt --help      this text (also -h and /?)");
-  ConsoleLine("  qelt --version   the banner");
+  ConsoleLine("  qelt --version   the banner and the version");
   ConsoleLine("Exit status: 0 done, 1 fatal error, 2 unknown configuration keywords.");
 }
 
@@ -38,6 +42,7 @@ int Main(int argc, char** argv) {
   }
   if (tail == "--version") {
     ConsoleLine(BannerText);
+    ConsoleLine("qelt " QELT_VERSION);
     return 0;
   }
 
