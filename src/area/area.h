@@ -5,22 +5,24 @@
 //
 // The working tables (EntryList, KeepFlags, ExcludeList) belong to the run and
 // are reused by every area; each step refills the table it owns. They have no
-// fixed capacity: element 0 exists and is never filled, the live elements are
-// 1 to size() - 1.
+// fixed capacity: the live elements are 1 to size() - 1. Element 0 holds no
+// entry; the "/U" update marks KeepFlags(0) for a name the search does not
+// find (BinSearch gives 0), so it serves as the sink of a miss.
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-#include "run/run.h"
+#include "board/board.h"
 #include "textio/textio.h"
 
 namespace area {
 
 using textio::Text;
 
-// Runs the area pass for area n of the run's AreaList (State().CurrentArea).
-void AreaPass(long n);
+// Runs the area pass for one area of the run: the area that
+// board::State().CurrentArea numbers, which the template blocks show.
+void AreaPass(const board::Area& a);
 
 // ------------------------------------------------------ catalogue line grammar
 
@@ -62,25 +64,25 @@ WorkingTables& Tables();
 bool SwitchOn(std::string_view switches, std::string_view sw);
 
 // The catalogue of an area: its path followed by "FILES.BBS".
-Text CatalogueName(const run::Area& a);
+Text CatalogueName(const board::Area& a);
 
 // Fills ExcludeList with every file of the area's directory that a NOFILE
 // pattern matches, and sorts it.
-void BuildExcludeList(const run::Area& a);
+void BuildExcludeList(const board::Area& a);
 // "/U": appends to the catalogue one line (name, blank, updateText) for every
 // file of the directory that it does not name and that is not excluded, in
 // byte order of the names; a name whose line would not read back as a file
 // line is left out. All new lines reach the catalogue or none.
-void UpdateCatalogue(const run::Area& a);
+void UpdateCatalogue(const board::Area& a);
 // Reads the catalogue into EntryList, continuation lines joined with CR LF.
-void ReadCatalogue(const run::Area& a);
+void ReadCatalogue(const board::Area& a);
 // "/S": sorts the whole entries in byte order.
 void SortEntries();
 // Checks every entry against the directory, writes its listing lines, counts
 // the present files in AreaFiles and AreaBytes, and marks KeepFlags.
-void ScanEntries(const run::Area& a);
+void ScanEntries(const board::Area& a);
 // "/W": replaces the catalogue, whole or not at all, with the kept entries.
-void WriteCatalogue(const run::Area& a);
+void WriteCatalogue(const board::Area& a);
 
 // The 3-character month name of month 0..15: "???" for 0, "" past 12.
 Text MonthName(int month);

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "area/area.h"
-#include "run/run.h"
+#include "board/board.h"
 #include "textio/textio.h"
 
 namespace area {
@@ -27,7 +27,7 @@ void ShowProgress(int column, std::string_view word) {
 }  // namespace
 
 WorkingTables& Tables() {
-  static WorkingTables tables;
+  static WorkingTables tables;  // State: refilled by every area
   return tables;
 }
 
@@ -35,12 +35,10 @@ bool SwitchOn(std::string_view switches, std::string_view sw) {
   return switches.find(sw) != std::string_view::npos;
 }
 
-Text CatalogueName(const run::Area& a) { return textio::Join(a.path, "FILES.BBS"); }
+Text CatalogueName(const board::Area& a) { return textio::Join(a.path, "FILES.BBS"); }
 
-void AreaPass(long n) {
-  run::RunState& st = run::State();
-  st.CurrentArea = n;
-  const run::Area& a = st.areaList.areas.at(static_cast<std::size_t>(n));
+void AreaPass(const board::Area& a) {
+  board::RunState& st = board::State();
 
   textio::EndLine(textio::kConsole);
   textio::WriteText(textio::kConsole, a.description);
@@ -51,7 +49,7 @@ void AreaPass(long n) {
   const int column = textio::CurrentColumn();
 
   BuildExcludeList(a);
-  run::PrintTemplateBlock(st.dirHeader);
+  board::PrintTemplateBlock(st.dirHeader);
 
   if (SwitchOn(a.switches, "/U")) {
     ShowProgress(column, kAdding);
@@ -72,7 +70,7 @@ void AreaPass(long n) {
     WriteCatalogue(a);
   }
 
-  run::PrintTemplateBlock(st.dirFooter);
+  board::PrintTemplateBlock(st.dirFooter);
   textio::MoveToColumn(column);
   textio::WriteText(textio::kConsole, textio::Blanks(kProgressBlanks));
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "area/test_board.h"
-#include "run/run.h"
+#include "board/board.h"
 #include "textio/textio.h"
 
 namespace area {
@@ -120,7 +120,7 @@ TEST(EntryScan, ListingLineForms) {
     TestBoard b;
     PutListingFiles(b);
     b.Put("FILES.BBS", kListingCatalogue);
-    run::RunState& st = run::State();
+    board::RunState& st = board::State();
     st.settings.extDescPrefix = "+";
     st.settings.noSize = c.noSize;
     st.settings.noDate = c.noDate;
@@ -142,10 +142,11 @@ TEST(EntryScan, NoListingOpenStillCountsAndMarks) {
   TestBoard b;
   b.Put("A.ZIP", "abc");
   b.Put("FILES.BBS", "a.zip x\r\nb.zip y\r\n; note\r\n");
-  run::RunState& st = run::State();
+  board::RunState& st = board::State();
   st.areaList.areas.push_back({"Quiet", b.AreaPath(), "/K/W"});
   st.areaList.areaCount = 1;
-  AreaPass(1);
+  st.CurrentArea = 1;
+  AreaPass(st.areaList.areas[1]);
   EXPECT_EQ(st.AreaFiles, 1);
   EXPECT_EQ(st.AreaBytes, 3);
   EXPECT_EQ(b.Read("FILES.BBS"), "a.zip x\r\n; note\r\n");
@@ -186,8 +187,8 @@ TEST(Reading, JoinsContinuationLines) {
     SCOPED_TRACE(c.title);
     TestBoard b;
     b.Put("files.bbs", c.bytes);
-    run::State().settings.extDescPrefix = c.prefix;
-    ReadCatalogue(run::Area{"", b.AreaPath(), ""});
+    board::State().settings.extDescPrefix = c.prefix;
+    ReadCatalogue(board::Area{"", b.AreaPath(), ""});
     const std::vector<Text>& got = Tables().EntryList;
     EXPECT_EQ(std::vector<std::string>(got.begin() + 1, got.end()), c.entries);
   }
@@ -198,7 +199,7 @@ TEST(Reading, AnEntryLongerThanATextIsFatalBeforeAnyChange) {
   std::string catalogue = "a.zip x\r\n";
   for (int i = 0; i < 400; ++i) catalogue += "+" + std::string(99, 'c') + "\r\n";
   b.Put("FILES.BBS", catalogue);
-  run::State().settings.extDescPrefix = "+";
+  board::State().settings.extDescPrefix = "+";
   try {
     b.Run("/W");
     FAIL() << "no fatal error";
@@ -241,7 +242,7 @@ TEST(WriteBack, RewritesTheKeptEntries) {
     b.Put("X.BAK", "b");
     b.Put("files.bbs", c.catalogue);
     chmod((b.AreaDir() / "files.bbs").c_str(), 0640);
-    run::RunState& st = run::State();
+    board::RunState& st = board::State();
     st.settings.extDescPrefix = "+";
     st.nofilePatterns.patterns.push_back("*.BAK");
     st.nofilePatterns.count = 1;
@@ -303,7 +304,7 @@ TEST(Update, AppendsNewFilesInByteOrder) {
     TestBoard b;
     for (const char* name : {"B.ZIP", "a.zip", "C.BAK", "Z.TXT"}) b.Put(name, "x");
     b.Put("FILES.BBS", c.catalogue);
-    run::RunState& st = run::State();
+    board::RunState& st = board::State();
     st.settings.extDescPrefix = "+";
     st.nofilePatterns.patterns.push_back("*.BAK");
     st.nofilePatterns.count = 1;
@@ -326,7 +327,7 @@ TEST(Update, LeavesOutNamesTheCatalogueCannotHold) {
     b.Put(name, "x");
   }
   b.Put("FILES.BBS", "a.zip last\r\n");
-  run::RunState& st = run::State();
+  board::RunState& st = board::State();
   st.settings.extDescPrefix = "-";
   st.nofilePatterns.patterns.push_back("FILES.BBS");
   st.nofilePatterns.count = 1;

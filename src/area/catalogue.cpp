@@ -3,13 +3,13 @@
 
 #include "area/area.h"
 #include "quickstr/quickstr.h"
-#include "run/run.h"
+#include "board/board.h"
 #include "textio/textio.h"
 
 namespace area {
 
-void ReadCatalogue(const run::Area& a) {
-  const Text& prefix = run::State().settings.extDescPrefix;
+void ReadCatalogue(const board::Area& a) {
+  const Text& prefix = board::State().settings.extDescPrefix;
   std::vector<Text>& entries = Tables().EntryList;
   entries.resize(1);
 
@@ -35,7 +35,7 @@ void SortEntries() {
   quickstr::QuickSort(1, static_cast<long>(entries.size()) - 1, entries);
 }
 
-void WriteCatalogue(const run::Area& a) {
+void WriteCatalogue(const board::Area& a) {
   const WorkingTables& t = Tables();
   const int out = textio::FreeChannel();
   textio::OpenText(CatalogueName(a), textio::OpenMode::Output, out, textio::Safety::WholeOrNothing);

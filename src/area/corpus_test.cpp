@@ -13,8 +13,8 @@
 
 #include "area/area.h"
 #include "area/test_board.h"
+#include "board/board.h"
 #include "doskit/doskit.h"
-#include "run/run.h"
 #include "textio/textio.h"
 
 namespace area {
@@ -98,7 +98,7 @@ TEST(Corpus, CataloguesComeBackWholeAndListed) {
       SCOPED_TRACE(catalogue.filename().string() + " " + switches);
       TestBoard b;
       b.Put("FILES.BBS", bytes);
-      run::State().settings.extDescPrefix = prefix;
+      board::State().settings.extDescPrefix = prefix;
 
       // Files for every second file entry; the catalogue is a file too.
       std::set<std::string> created;
@@ -135,12 +135,9 @@ TEST(Corpus, CataloguesComeBackWholeAndListed) {
         } else if (!present && name.find_first_of("*?") != std::string::npos &&
                    name.find_first_of("\\/:") == std::string::npos) {
           // A pattern: present when it matches a file (their figures are alike).
-          int status = 0;
-          doskit::FindFirst(status, b.AreaPath() + name, 0);
-          present = status == 0;
-          std::int64_t found = 0;
-          if (present) doskit::DtaSize(run::State().DtaBuffer, found);
-          size = static_cast<std::uintmax_t>(found);
+          const std::optional<doskit::FoundFile> found = doskit::FindFile(b.AreaPath() + name);
+          present = found.has_value();
+          if (present) size = static_cast<std::uintmax_t>(found->size);
         }
         if (present) {
           listing += NameField(name) + SizeField(size) + "29-Jul-90 " + std::string(description) + "\r\n";

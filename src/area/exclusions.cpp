@@ -4,54 +4,40 @@
 #include <string_view>
 
 #include "area/area.h"
+#include "board/board.h"
 #include "doskit/doskit.h"
 #include "quickstr/quickstr.h"
-#include "run/run.h"
 #include "search/search.h"
 #include "textio/textio.h"
 
 namespace area {
 namespace {
 
-// Appends to `list` the name of every ordinary file that matches the
-// specification, in the order the search reports them.
-void CollectNames(std::string_view specification, std::vector<Text>& list) {
-  doskit::DtaBuffer& dta = run::State().DtaBuffer;
-  int status = 0;
-  doskit::FindFirst(status, specification, 0);
-  while (status == 0) {
-    Text name;
-    doskit::DtaName(dta, name);
-    list.push_back(std::move(name));
-    doskit::FindNext(status);
-  }
-}
-
 // True when the line that "/U" appends for the name is read as a file line.
-bool ReadsBackAsFileLine(const Text& name, const run::Settings& settings) {
+bool ReadsBackAsFileLine(const Text& name, const board::Settings& settings) {
   const Text line = name + ' ' + settings.updateText;
   return ClassifyLine(line, settings.extDescPrefix) == LineKind::File;
 }
 
 }  // namespace
 
-void BuildExcludeList(const run::Area& a) {
-  const run::NofilePatterns& nofile = run::State().nofilePatterns;
+void BuildExcludeList(const board::Area& a) {
+  const board::NofilePatterns& nofile = board::State().nofilePatterns;
   std::vector<Text>& excluded = Tables().ExcludeList;
   excluded.resize(1);
   for (long i = 1; i <= nofile.count; ++i) {
-    CollectNames(textio::Join(a.path, nofile.patterns[static_cast<std::size_t>(i)]), excluded);
+    doskit::FindNames(textio::Join(a.path, nofile.patterns[static_cast<std::size_t>(i)]), excluded);
   }
   quickstr::QuickSort(1, static_cast<long>(excluded.size()) - 1, excluded);
 }
 
-void UpdateCatalogue(const run::Area& a) {
-  const run::Settings& settings = run::State().settings;
+void UpdateCatalogue(const board::Area& a) {
+  const board::Settings& settings = board::State().settings;
   WorkingTables& t = Tables();
 
   // The directory's files, sorted, each new until the catalogue names it.
   t.EntryList.resize(1);
-  CollectNames(textio::Join(a.path, "*.*"), t.EntryList);
+  doskit::FindNames(textio::Join(a.path, "*.*"), t.EntryList);
   const long count = static_cast<long>(t.EntryList.size()) - 1;
   t.KeepFlags.assign(t.EntryList.size(), kDrop);
   quickstr::QuickSort(1, count, t.EntryList);
@@ -59,6 +45,8 @@ void UpdateCatalogue(const run::Area& a) {
   const Text catalogue = CatalogueName(a);
   const int in = textio::FreeChannel();
   textio::OpenText(catalogue, textio::OpenMode::Input, in);
+  // A name that is not among the directory's files is marked in element 0,
+  // which holds no entry: BinSearch gives 0 for a miss.
   Text name;
   std::string_view description;
   while (!textio::AtEnd(in)) {

@@ -15,7 +15,7 @@
 
 #include "area/area.h"
 #include "area/test_board.h"
-#include "run/run.h"
+#include "board/board.h"
 #include "textio/textio.h"
 
 namespace area {

@@ -4,11 +4,12 @@
 // to drop for the write-back.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "area/area.h"
+#include "board/board.h"
 #include "doskit/doskit.h"
-#include "run/run.h"
 #include "search/search.h"
 #include "textio/textio.h"
 
@@ -39,87 +40,65 @@ bool NameStaysInArea(std::string_view name) {
   return true;
 }
 
-// The figures of the file that the last successful search found.
-struct FoundFile {
-  std::int64_t size = 0;
-  int year = 0;
-  int month = 0;
-  int day = 0;
-};
-
-class Listings {
+// The listing lines of one entry, written into every enabled listing.
+class EntryLines {
  public:
-  explicit Listings(const run::RunState& st)
-      : settings_(st.settings), colours_(st.settings.colours) {
-    if (settings_.asciiEnabled) ascii_ = st.AsciiListing;
-    if (settings_.ansiEnabled) ansi_ = st.AnsiListing;
-  }
+  EntryLines(const board::Listings& listings, const board::Settings& settings)
+      : listings_(listings), colours_(listings.colours), settings_(settings) {}
 
-  void NonFile(std::string_view entry) const {
-    if (settings_.asciiEnabled) {
-      textio::WriteText(ascii_, entry);
-      textio::EndLine(ascii_);
-    }
-    if (settings_.ansiEnabled) {
-      textio::WriteText(ansi_, colours_.textColour);
-      textio::WriteText(ansi_, entry);
-      textio::EndLine(ansi_);
-    }
-  }
+  void NonFile(std::string_view entry) const { listings_.TextLine(entry, colours_.textColour); }
 
   void Missing(std::string_view name, std::string_view description) const {
-    if (settings_.asciiEnabled) {
-      textio::WriteTemplate(ascii_, kMissingLine, {name, settings_.missingText, description});
-      textio::EndLine(ascii_);
-    }
-    if (settings_.ansiEnabled) {
-      textio::WriteTemplate(ansi_, kAnsiMissingLine,
-                            {colours_.missingColour, name, colours_.missingColour,
-                             settings_.missingText, colours_.descColour, description});
-      textio::EndLine(ansi_);
-    }
+    listings_.Line(
+        [&](int channel) {
+          textio::WriteTemplate(channel, kMissingLine, {name, settings_.missingText, description});
+        },
+        [&](int channel) {
+          textio::WriteTemplate(channel, kAnsiMissingLine,
+                                {colours_.missingColour, name, colours_.missingColour,
+                                 settings_.missingText, colours_.descColour, description});
+        });
   }
 
-  void Present(std::string_view name, const FoundFile& f, std::string_view description) const {
+  void Present(std::string_view name, const doskit::FoundFile& f,
+               std::string_view description) const {
     const Text month = MonthName(f.month);
     const Value day = std::int64_t{f.day};
     const Value year = std::int64_t{f.year % 100};
-    if (settings_.asciiEnabled) {
-      textio::WriteTemplate(ascii_, kNameField, {name});
-      if (!settings_.noSize) textio::WriteTemplate(ascii_, kSizeField, {f.size});
-      if (!settings_.noDate) textio::WriteTemplate(ascii_, kDateField, {day, month, year});
-      textio::WriteText(ascii_, description);
-      textio::EndLine(ascii_);
-    }
-    if (settings_.ansiEnabled) {
-      textio::WriteTemplate(ansi_, kAnsiNameField, {colours_.nameColour, name});
-      if (!settings_.noSize) {
-        textio::WriteTemplate(ansi_, kAnsiSizeField, {colours_.sizeColour, f.size});
-      }
-      if (!settings_.noDate) {
-        textio::WriteTemplate(ansi_, kAnsiDateField, {colours_.dateColour, day, month, year});
-      }
-      textio::WriteText(ansi_, colours_.descColour);
-      textio::WriteText(ansi_, description);
-      textio::EndLine(ansi_);
-    }
+    listings_.Line(
+        [&](int channel) {
+          textio::WriteTemplate(channel, kNameField, {name});
+          if (!settings_.noSize) textio::WriteTemplate(channel, kSizeField, {f.size});
+          if (!settings_.noDate) textio::WriteTemplate(channel, kDateField, {day, month, year});
+          textio::WriteText(channel, description);
+        },
+        [&](int channel) {
+          textio::WriteTemplate(channel, kAnsiNameField, {colours_.nameColour, name});
+          if (!settings_.noSize) {
+            textio::WriteTemplate(channel, kAnsiSizeField, {colours_.sizeColour, f.size});
+          }
+          if (!settings_.noDate) {
+            textio::WriteTemplate(channel, kAnsiDateField, {colours_.dateColour, day, month, year});
+          }
+          textio::WriteText(channel, colours_.descColour);
+          textio::WriteText(channel, description);
+        });
   }
 
  private:
-  const run::Settings& settings_;
-  const run::ColourSet& colours_;
-  int ascii_ = 0;
-  int ansi_ = 0;
+  const board::Listings& listings_;
+  const board::ColourSet& colours_;  // wrapped
+  const board::Settings& settings_;
 };
 
 }  // namespace
 
 Text MonthName(int month) { return textio::Mid(kMonthNames, 3L * month + 1, 3); }
 
-void ScanEntries(const run::Area& a) {
-  run::RunState& st = run::State();
+void ScanEntries(const board::Area& a) {
+  board::RunState& st = board::State();
   WorkingTables& t = Tables();
-  const Listings listings(st);
+  const EntryLines listings(st.listings, st.settings);
   const bool drop_missing = SwitchOn(a.switches, "/K");
   const bool list_missing = SwitchOn(a.switches, "/M");
   const std::vector<Text>& excluded = t.ExcludeList;
@@ -129,7 +108,6 @@ void ScanEntries(const run::Area& a) {
   Text name;
   std::string_view description;
   Text specification;
-  FoundFile found;
   for (std::size_t i = 1; i < t.EntryList.size(); ++i) {
     const Text& entry = t.EntryList[i];
     if (IsNonFileEntry(entry, st.settings.extDescPrefix)) {
@@ -142,24 +120,22 @@ void ScanEntries(const run::Area& a) {
       continue;
     }
 
-    int status = -1;
+    std::optional<doskit::FoundFile> found;
     if (NameStaysInArea(name)) {
       specification.assign(a.path);
       textio::AppendTo(specification, name);
-      doskit::FindFirst(status, specification, 0);
+      found = doskit::FindFile(specification);
     }
-    if (status != 0) {
+    if (!found) {
       if (drop_missing) t.KeepFlags[i] = kDrop;
       if (list_missing) listings.Missing(name, description);
       continue;
     }
 
-    doskit::DtaSize(st.DtaBuffer, found.size);
-    doskit::DtaDate(st.DtaBuffer, found.year, found.month, found.day);
     st.AreaFiles += 1;
     // The bytes count also with NOSIZE on, so the byte totals stay true.
-    st.AreaBytes += found.size;
-    listings.Present(name, found, description);
+    st.AreaBytes += found->size;
+    listings.Present(name, *found, description);
   }
 }
 

@@ -13,17 +13,17 @@
 #include <string>
 
 #include "area/area.h"
+#include "board/board.h"
 #include "doskit/doskit.h"
-#include "run/run.h"
 #include "textio/textio.h"
 
 namespace area::testing {
 
 namespace fs = std::filesystem;
 
-// Every catalogue line of the tests' colour sets is easy to read: the six
-// colour prefixes are short markers.
-inline void UseMarkerColours(run::ColourSet& c) {
+// Every line of the tests' ANSI listings is easy to read: the six colour
+// prefixes are short markers.
+inline void UseMarkerColours(board::ColourSet& c) {
   c.nameColour = "<n>";
   c.sizeColour = "<s>";
   c.dateColour = "<d>";
@@ -48,11 +48,10 @@ class TestBoard {
     root_ = mkdtemp(pattern.data());
     area_ = area_dir.empty() ? root_ / "area" : area_dir;
     fs::create_directories(area_);
-    run::ResetState();
+    board::ResetState();
     Tables() = WorkingTables{};
-    run::RunState& st = run::State();
-    doskit::SetDta(st.DtaBuffer);
-    UseMarkerColours(st.settings.colours);
+    board::RunState& st = board::State();
+    UseMarkerColours(st.listings.colours);
     st.settings.missingText = "MISSING ";
     st.settings.updateText = "new";
   }
@@ -102,7 +101,7 @@ class TestBoard {
   // Runs the area pass of this board's one area with both listings open;
   // the listings lie outside the area's directory.
   Listings Run(const std::string& switches) {
-    run::RunState& st = run::State();
+    board::RunState& st = board::State();
     st.areaList.areas.resize(1);
     st.areaList.areas.push_back({"Test area", AreaPath(), switches});
     st.areaList.areaCount = 1;
@@ -110,14 +109,16 @@ class TestBoard {
     st.settings.asciiFileName = (root_ / "avail.txt").string();
     st.settings.ansiEnabled = true;
     st.settings.ansiFileName = (root_ / "avail.ans").string();
-    st.AsciiListing = textio::FreeChannel();
-    textio::OpenText(st.settings.asciiFileName, textio::OpenMode::Output, st.AsciiListing);
-    st.AnsiListing = textio::FreeChannel();
-    textio::OpenText(st.settings.ansiFileName, textio::OpenMode::Output, st.AnsiListing);
-    AreaPass(1);
-    textio::CloseChannel(st.AsciiListing);
-    textio::CloseChannel(st.AnsiListing);
-    st.AsciiListing = st.AnsiListing = 0;
+    board::Listings& listings = st.listings;
+    listings.ascii = {true, textio::FreeChannel()};
+    textio::OpenText(st.settings.asciiFileName, textio::OpenMode::Output, listings.ascii.channel);
+    listings.ansi = {true, textio::FreeChannel()};
+    textio::OpenText(st.settings.ansiFileName, textio::OpenMode::Output, listings.ansi.channel);
+    st.CurrentArea = 1;
+    AreaPass(st.areaList.areas[1]);
+    textio::CloseChannel(listings.ascii.channel);
+    textio::CloseChannel(listings.ansi.channel);
+    listings.ascii = listings.ansi = {};
     return {ReadFile(root_ / "avail.txt"), ReadFile(root_ / "avail.ans")};
   }
 

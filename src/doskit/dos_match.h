@@ -10,9 +10,9 @@
 
 #include <string_view>
 
-namespace doskit {
+#include "host/host.h"
 
-constexpr char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+namespace doskit {
 
 constexpr bool MatchesPart(std::string_view pattern, std::string_view name) {
   const std::size_t length = pattern.size() > name.size() ? pattern.size() : name.size();
@@ -21,7 +21,7 @@ constexpr bool MatchesPart(std::string_view pattern, std::string_view name) {
     if (p == '*') return true;
     if (p == '?') continue;
     const char n = i < name.size() ? name[i] : ' ';
-    if (FoldCase(p) != FoldCase(n)) return false;
+    if (host::FoldCase(p) != host::FoldCase(n)) return false;
   }
   return true;
 }

@@ -5,21 +5,27 @@
 // caller holds it, directly followed by a file name or a wildcard pattern
 // (`*`, `?`), optionally ended by a NUL (the NUL and anything after it are
 // dropped). The directory part is everything up to the last `\` or `/`; it is
-// resolved case-insensitively. There is one search at a time: FindFirst
-// starts it and fills the registered DtaBuffer; FindNext continues the most
-// recent FindFirst. Status values, tested by callers only for zero:
+// resolved case-insensitively. Only ordinary files are found: regular files,
+// also through a symbolic link; no directories, devices, dot-files or names
+// holding a blank or a control byte. Names come upper-cased (a to z), whole
+// also when longer than 8.3, in ascending byte order; of host names that
+// differ only in case, the first in byte order is seen. A name without
+// wildcards is looked up directly (never a read of the directory); the
+// directory's view is read once and again only after the directory changed.
+// Size and date are those of the moment of the search.
+//
+// qelt's own code asks FindFile and FindNames, which give what they found as
+// a value. SetDta, FindFirst and FindNext are the same search in the DOS
+// form, over a transfer area:
+//
+// There is one such search at a time: FindFirst starts it and fills the
+// registered DtaBuffer; FindNext continues the most recent FindFirst. Status
+// values, tested by callers only for zero:
 //   0  a file was found; its find data are in the DtaBuffer
 //   2  a first search found nothing
 //   3  the directory the search names does not exist (or a drive was named)
 //   18 no further match (and every FindNext after it)
-// Only ordinary files are found, whatever the attribute mask (every caller
-// passes 0): regular files, also through a symbolic link; no directories,
-// devices, dot-files or names holding a blank or a control byte. Names come
-// upper-cased (a to z), whole also when longer than 8.3, in ascending byte
-// order; of host names that differ only in case, the first in byte order is
-// seen. A name without wildcards is looked up directly (never a read of the
-// directory); the directory's view is read once and again only after the
-// directory changed. Size and date are those of the moment of the search.
+// The attribute mask is ignored (every caller passes 0).
 //
 // The DtaBuffer holds the DOS find data at offsets 21..42. What 43 bytes cannot
 // hold (a name longer than 12 characters, a size of 2 GiB and more) is kept
@@ -30,12 +36,32 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "textio/textio.h"
 
 namespace doskit {
+
+// A file the search found. The date is that of the find data: before 1980
+// the first day of 1980, after 2107 its last day.
+struct FoundFile {
+  textio::Text name;  // upper-cased, whole
+  std::int64_t size = 0;
+  int year = 0;
+  int month = 0;
+  int day = 0;
+};
+
+// The first file that matches the specification (the name itself, when it
+// has no wildcards); none when nothing matches or the directory is missing.
+std::optional<FoundFile> FindFile(std::string_view specification);
+// Appends the name of every file that matches the specification, in the
+// order found. Takes no figures of the files.
+void FindNames(std::string_view specification, std::vector<textio::Text>& names);
+
+// ------------------------------------------------------------ the DOS form
 
 inline constexpr std::size_t kDtaSize = 128;
 using DtaBuffer = std::array<std::uint8_t, kDtaSize>;

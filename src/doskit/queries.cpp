@@ -127,7 +127,7 @@ void DirectoryPart(std::string_view path, textio::Text& directory) {
 }
 
 void DirNumbers(std::vector<std::int16_t>& list, int& count, std::string_view pattern) {
-  static DtaBuffer own;
+  static DtaBuffer own;  // State: stays the registered transfer area
   ListDirectory(own, list, count, pattern, [](std::int16_t& value) {
     textio::Text name;
     DtaName(own, name);
@@ -136,7 +136,7 @@ void DirNumbers(std::vector<std::int16_t>& list, int& count, std::string_view pa
 }
 
 void DirNames(std::vector<textio::Text>& list, int& count, std::string_view pattern) {
-  static DtaBuffer own;
+  static DtaBuffer own;  // State: stays the registered transfer area
   ListDirectory(own, list, count, pattern, [](textio::Text& name) { DtaName(own, name); });
 }
 

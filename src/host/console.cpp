@@ -40,7 +40,7 @@ struct Console {
 };
 
 Console& TheConsole() {
-  static Console console;
+  static Console console;  // State: the console of the process
   if (!console.ready) {
     console.terminal = ::isatty(console.fd) == 1;
     console.ready = true;
@@ -110,12 +110,12 @@ void Put(Console& c, char ch) {
 
 }  // namespace
 
-void ConsoleAttach(int fd, bool terminal) {
+void ConsoleAttach(int fd, ConsoleDrive drive) {
   Console& c = TheConsole();
   Flush(c);
   c = Console{};
   c.fd = fd;
-  c.terminal = terminal;
+  c.terminal = drive == ConsoleDrive::Terminal;
   c.ready = true;
 }
 

@@ -15,10 +15,10 @@ namespace {
 class Capture {
  public:
   explicit Capture(bool terminal) : file_(std::tmpfile()) {
-    ConsoleAttach(fileno(file_), terminal);
+    ConsoleAttach(fileno(file_), terminal ? ConsoleDrive::Terminal : ConsoleDrive::RowModel);
   }
   ~Capture() {
-    ConsoleAttach(STDOUT_FILENO, false);
+    ConsoleAttach(STDOUT_FILENO, ConsoleDrive::RowModel);
     std::fclose(file_);
   }
   std::string Bytes() const {

@@ -72,8 +72,6 @@ bool Settled(const Stamp& stamp, std::int64_t taken) {
   return age > (stamp.coarse ? kCoarseWindow : kFineWindow);
 }
 
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Names a catalogue line could not hold, and the host's hidden files.
 // A name holding `\` or `:` is one that a catalogue line could hold but qelt
 // never searches for, so it stays out of the view too: "/U" would add it on
@@ -109,7 +107,7 @@ bool ReadView(const std::string& host_dir, DirView& view) {
     DirEntry entry;
     entry.host_name = name;
     entry.name.resize(name.size());
-    std::transform(name.begin(), name.end(), entry.name.begin(), Fold);
+    std::transform(name.begin(), name.end(), entry.name.begin(), FoldCase);
     view.entries.push_back(std::move(entry));
   }
   ::closedir(d);
@@ -145,12 +143,12 @@ struct KeptView {
 constexpr std::size_t kKeptViews = 4;
 
 std::uint64_t NextUse() {
-  static std::uint64_t uses = 0;
+  static std::uint64_t uses = 0;  // State: the count of view uses
   return ++uses;
 }
 
 std::unordered_map<std::string, KeptView>& KeptViews() {
-  static std::unordered_map<std::string, KeptView> views;
+  static std::unordered_map<std::string, KeptView> views;  // State: the views kept
   return views;
 }
 
@@ -168,15 +166,20 @@ struct KeptResolution {
 };
 
 std::unordered_map<std::string, KeptResolution>& KeptResolutions() {
+  // State: the resolution kept for each path text.
   static std::unordered_map<std::string, KeptResolution> resolutions;
   return resolutions;
 }
 
-std::vector<std::string_view> Components(std::string_view path, bool dos) {
+// Which characters separate the components of a path.
+enum class Separators { Slash, SlashOrBackslash };
+
+std::vector<std::string_view> Components(std::string_view path, Separators separators) {
+  const bool backslash = separators == Separators::SlashOrBackslash;
   std::vector<std::string_view> parts;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/' || (dos && path[i] == '\\')) {
+    if (i == path.size() || path[i] == '/' || (backslash && path[i] == '\\')) {
       if (i > start) parts.push_back(path.substr(start, i - start));
       start = i + 1;
     }
@@ -186,8 +189,8 @@ std::vector<std::string_view> Components(std::string_view path, bool dos) {
 
 // The directories of a resolution whose change could change it.
 std::vector<Watched> WatchedDirectories(std::string_view dos_path, const std::string& host_dir) {
-  const std::vector<std::string_view> dos = Components(dos_path, true);
-  const std::vector<std::string_view> found = Components(host_dir, false);
+  const std::vector<std::string_view> dos = Components(dos_path, Separators::SlashOrBackslash);
+  const std::vector<std::string_view> found = Components(host_dir, Separators::Slash);
   const bool each = dos.size() != found.size();  // not expected: then watch every step
   std::vector<Watched> watched;
   std::string parent = !host_dir.empty() && host_dir.front() == '/' ? "/" : "";
@@ -292,6 +295,7 @@ bool StatFile(const DirView& view, const DirEntry& entry, FileFacts& facts) {
   // looked up by its name alone rather than by walking its whole path: the
   // searches of an area all go to one directory.
   // It is known by its identity, which must be the view's.
+  // State: the directory kept open, and its identity.
   static int open_fd = -1;
   static dev_t open_device = 0;
   static ino_t open_inode = 0;

@@ -13,27 +13,27 @@ DosError DosErrorFromErrno(int error_number, Operation operation) {
     case ENOENT:
       // A missing last component on an input open; anything else missing
       // is a directory of the path.
-      return operation == Operation::OpenInput ? 53 : 76;
+      return operation == Operation::OpenInput ? dos::kFileNotFound : dos::kPathNotFound;
     case ENOTDIR:
-      return 76;
+      return dos::kPathNotFound;
     case EACCES:
     case EPERM:
     case EISDIR:
-      return 75;
+      return dos::kPathFileAccessError;
     case EROFS:
-      return 70;
+      return dos::kPermissionDenied;
     case EMFILE:
     case ENFILE:
-      return 67;
+      return dos::kTooManyFiles;
     case ENOSPC:
     case EDQUOT:
       // Creating a file for output without room for its directory entry is
       // "Too many files"; lack of room for what is written is "Disk full".
-      return operation == Operation::OpenOutput ? 67 : 61;
+      return operation == Operation::OpenOutput ? dos::kTooManyFiles : dos::kDiskFull;
     case EFBIG:  // beyond the largest file the host allows this process
-      return 61;
+      return dos::kDiskFull;
     default:
-      return 57;
+      return dos::kDeviceIoError;
   }
 }
 

@@ -51,7 +51,7 @@ struct BlockCache {
 };
 
 BlockCache& CacheOf(int fd) {
-  static std::vector<BlockCache> caches;
+  static std::vector<BlockCache> caches;  // State: the disk buffers, by descriptor
   const auto index = static_cast<std::size_t>(fd);
   if (caches.size() <= index) caches.resize(index + 1);
   return caches[index];
@@ -64,7 +64,7 @@ DosError WriteOut(int fd, const char* buffer, std::size_t size) {
       if (errno == EINTR) continue;
       return LastError(Operation::Write);
     }
-    if (n == 0) return 61;  // the disk takes nothing more
+    if (n == 0) return dos::kDiskFull;  // the disk takes nothing more
     buffer += n;
     size -= static_cast<std::size_t>(n);
   }
@@ -91,18 +91,6 @@ DosError Settle(int fd) {
   return error;
 }
 
-// A write that the host refuses with a signal, to a pipe that nobody reads
-// any more or beyond the largest file this process may write, comes back as
-// an error number instead (57, 61), the way DOS answers a failed write: the
-// run then ends through its fatal error, with its files closed and a
-// catalogue being replaced left as it was, rather than being killed halfway.
-struct WriteSignalsIgnored {
-  WriteSignalsIgnored() {
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
-  }
-} const kWriteSignalsIgnored;
-
 mode_t CurrentUmask() {
   mode_t mask = ::umask(0);
   ::umask(mask);
@@ -120,7 +108,7 @@ DosError OpenForInput(const std::string& host_path, FileHandle& handle) {
     struct stat st;
     if (error == ENOENT && !dir.empty() &&
         (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
-      return 76;
+      return dos::kPathNotFound;
     }
     return DosErrorFromErrno(error, Operation::OpenInput);
   }
@@ -128,7 +116,7 @@ DosError OpenForInput(const std::string& host_path, FileHandle& handle) {
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
-    return 75;
+    return dos::kPathFileAccessError;
   }
   handle.fd = fd;
   return 0;
@@ -164,7 +152,7 @@ DosError OpenTemporaryBeside(const std::string& host_path, FileHandle& handle,
   } else if (errno != ENOENT) {
     return LastError(Operation::OpenOutput);
   }
-  if (exists && !S_ISREG(target.st_mode)) return 75;
+  if (exists && !S_ISREG(target.st_mode)) return dos::kPathFileAccessError;
 
   // A dot-name: the DOS view of the directory never shows it, so a
   // temporary file left by a killed run is never taken for a board file.
@@ -287,6 +275,11 @@ DosError CloseFile(FileHandle& handle) {
   // On Linux the descriptor is gone even when close is interrupted.
   if (error == 0 && r != 0 && errno != EINTR) error = LastError(Operation::Close);
   return error;
+}
+
+void IgnoreWriteSignals() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace host

@@ -118,10 +118,11 @@ TEST_F(FilesTest, AWriteTheDiskRefusesIsDiskFull) {
 // when both came back as DOS numbers and the console survived a closed pipe
 // too; a signal ends the process instead.
 [[noreturn]] void WriteWhereSignalsWouldStrike() {
+  IgnoreWriteSignals();  // as main does
   int ends[2];
   if (::pipe(ends) != 0) std::_Exit(2);
   ::close(ends[0]);
-  ConsoleAttach(ends[1], false);
+  ConsoleAttach(ends[1], ConsoleDrive::RowModel);
   ConsoleWrite("lost");
   ConsoleLineEnd();
   FileHandle pipe{ends[1]};

@@ -2,10 +2,12 @@
 // host: what DOS would give the system, made from a POSIX host.
 //
 // The layer speaks the DOS way: a call that fails returns the DOS error
-// number it stands for (53 "File not found", 76 "Path not found", ...), and
-// 0 on success. It never ends the run itself; textio and doskit turn those
-// numbers into fatal errors or search statuses. errno is read and translated
-// only here (DosErrorFromErrno).
+// number it stands for (dos::kFileNotFound, dos::kPathNotFound, ...), and 0
+// on success. It never ends the run itself; textio and doskit turn those
+// numbers into fatal errors or search statuses. errno is read only in this
+// layer, and becomes a DOS number in DosErrorFromErrno or, where the number
+// depends on more than errno (an open's missing directory, a directory
+// opened as a file), right at the call.
 //
 // Path names: `\` and `/` both separate; every component is looked up in its
 // directory, a byte-equal entry first, else the first in byte order that is
@@ -26,6 +28,31 @@ namespace host {
 
 using DosError = int;  // 0: success; otherwise a DOS error number
 
+// The DOS error numbers the layer gives.
+namespace dos {
+inline constexpr DosError kFileNotFound = 53;
+inline constexpr DosError kDeviceIoError = 57;
+inline constexpr DosError kDiskFull = 61;
+inline constexpr DosError kTooManyFiles = 67;
+inline constexpr DosError kPermissionDenied = 70;
+inline constexpr DosError kPathFileAccessError = 75;
+inline constexpr DosError kPathNotFound = 76;
+}  // namespace dos
+
+// The letter a to z made a capital; every other byte as it is. The one case
+// fold of the system: names, patterns and keywords all fold so.
+constexpr char FoldCase(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// A write that the host refuses with a signal, to a pipe that nobody reads
+// any more or beyond the largest file this process may write, comes back as
+// an error number instead (57, 61), the way DOS answers a failed write: the
+// run then ends through its fatal error, with its files closed and a
+// catalogue being replaced left as it was, rather than being killed halfway.
+// Called once, at the start of the program.
+void IgnoreWriteSignals();
+
 // What an operation was doing when errno was set; it decides the number.
 enum class Operation { OpenInput, OpenOutput, OpenAppend, Read, Write, Close, Other };
 
@@ -42,7 +69,7 @@ bool IsValidDosName(std::string_view name);
 bool HasDrivePrefix(std::string_view name);
 
 struct ResolvedPath {
-  DosError error = 0;     // 76 when a directory of the path is missing
+  DosError error = 0;     // dos::kPathNotFound when a directory of the path is missing
   std::string host_path;  // the host path, each existing component as stored
   bool exists = false;    // the last component names an existing entry
 };
@@ -53,8 +80,15 @@ struct ResolvedPath {
 ResolvedPath ResolvePath(std::string_view dos_name);
 
 // Resolves a directory path (may be empty: the current directory; may end with
-// a separator). error is 76 when it is missing or not a directory.
+// a separator). error is dos::kPathNotFound when it is missing or not a
+// directory.
 ResolvedPath ResolveDirectory(std::string_view dos_path);
+
+// The host path with every symbolic link and "." or ".." resolved; "" when
+// it cannot be resolved (a part of it is missing).
+std::string RealPath(const std::string& host_path);
+// The current directory as an absolute path; "" when the host cannot tell.
+std::string CurrentDirectory();
 
 // -------------------------------------------------------------------- files
 
@@ -81,7 +115,8 @@ void RemoveFile(const std::string& host_path);
 //
 // Reads up to `size` bytes; `got` receives the count (0 at the end).
 DosError ReadFile(FileHandle handle, char* buffer, std::size_t size, std::size_t& got);
-// Writes all `size` bytes, or fails: 61 when the disk took only a part.
+// Writes all `size` bytes, or fails: dos::kDiskFull when the disk took only a
+// part.
 DosError WriteFile(FileHandle handle, const char* buffer, std::size_t size);
 // Drops the writes still pending, for a file whose new text is given up.
 void DiscardWrites(FileHandle handle);
@@ -130,7 +165,7 @@ std::shared_ptr<const DirView> ViewDirectory(const std::string& host_dir);
 // when the directory it gave is gone: a search that repeats one path text
 // does not walk the path each time.
 struct DosDirectory {
-  DosError error = 0;  // 76 when the directory is missing (or a drive is named)
+  DosError error = 0;  // dos::kPathNotFound when the directory is missing (or a drive is named)
   std::shared_ptr<const DirView> view;
 };
 DosDirectory ViewDosDirectory(std::string_view dos_path);
@@ -177,11 +212,13 @@ void ConsoleBell();
 void ConsoleFinish();
 bool ConsoleIsInteractive();  // standard input and output both terminals
 void ConsoleWaitForKey();     // pending keys discarded, one key read without echo
-// Points the console at another descriptor, driven as a terminal or by the row
-// model, and starts it afresh in column 1 of an empty row. Tests capture the
-// console's bytes this way; until it is called the console is standard output,
-// a terminal when isatty says so.
-void ConsoleAttach(int fd, bool terminal);
+// How the console drives its descriptor.
+enum class ConsoleDrive { Terminal, RowModel };
+// Points the console at another descriptor, driven as `drive` says, and
+// starts it afresh in column 1 of an empty row. Tests capture the console's
+// bytes this way; until it is called the console is standard output, a
+// terminal when isatty says so.
+void ConsoleAttach(int fd, ConsoleDrive drive);
 
 // -------------------------------------------------------------------- clock
 
@@ -191,5 +228,8 @@ struct ClockReading {
 };
 // Local time, with hundredths.
 ClockReading ReadClock();
+// A host time as local time (hundredths 0; a leap second reads as :59);
+// false when the host cannot convert it.
+bool LocalTime(std::time_t time, ClockReading& reading);
 
 }  // namespace host

@@ -3,7 +3,10 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,12 +18,10 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool FoldEqual(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Fold(a[i]) != Fold(b[i])) return false;
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
   }
   return true;
 }
@@ -101,7 +102,7 @@ bool WalkDirectories(const Split& split, std::string& dir) {
 static bool WalkDos(std::string_view dos_name, const Split& split, std::string& dir,
                     ResolvedPath& result) {
   if (HasDrivePrefix(dos_name) || !WalkDirectories(split, dir)) {
-    result.error = 76;
+    result.error = dos::kPathNotFound;
     dir.clear();
     return false;
   }
@@ -128,7 +129,7 @@ bool IsValidDosName(std::string_view name) {
 
 bool HasDrivePrefix(std::string_view name) {
   if (name.size() < 2 || name[1] != ':') return false;
-  char c = Fold(name[0]);
+  char c = FoldCase(name[0]);
   return c >= 'A' && c <= 'Z';
 }
 
@@ -158,6 +159,20 @@ ResolvedPath ResolveDirectory(std::string_view dos_path) {
   if (!WalkDos(dos_path, split, result.host_path, result)) return result;
   result.exists = true;
   return result;
+}
+
+std::string RealPath(const std::string& host_path) {
+  std::string real;
+  if (char* resolved = ::realpath(host_path.c_str(), nullptr)) {
+    real = resolved;
+    std::free(resolved);
+  }
+  return real;
+}
+
+std::string CurrentDirectory() {
+  char cwd[PATH_MAX];
+  return ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
 }
 
 }  // namespace host

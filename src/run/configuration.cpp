@@ -3,9 +3,18 @@
 
 #include "run/run.h"
 
+#include "board/board.h"
+
 namespace run {
 namespace {
 
+using board::Area;
+using board::ColourSet;
+using board::RunState;
+using board::Settings;
+using board::State;
+using board::TemplateBlock;
+using board::TemplateLine;
 using textio::Capitals;
 
 // The configuration file open for reading. Each read passes on the place of
@@ -37,7 +46,7 @@ class ConfigReader {
 // Adds one line, read as its colour field and its text, to a template block.
 void ReadTemplateLine(ConfigReader& in, TemplateBlock& block) {
   TemplateLine line;
-  line.colourPrefix = WrapColour(in.Field());
+  line.colourPrefix = board::WrapColour(in.Field());
   line.text = in.Field();
   block.lines.push_back(std::move(line));
 }
@@ -105,13 +114,6 @@ bool ReadEntry(ConfigReader& in, const Text& word) {
 }
 
 }  // namespace
-
-Text WrapColour(std::string_view c, textio::CallSite site) {
-  Text prefix = "\x1b[0;";
-  textio::AppendTo(prefix, c, site);
-  textio::AppendTo(prefix, "m", site);
-  return prefix;
-}
 
 Text CommandTail(int argc, char** argv) {
   Text tail;

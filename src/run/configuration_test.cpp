@@ -6,12 +6,16 @@
 #include <fstream>
 #include <string>
 
+#include "board/board.h"
 #include "run/run.h"
 
 namespace run {
 namespace {
 
 namespace fs = std::filesystem;
+using board::ResetState;
+using board::RunState;
+using board::State;
 
 class ConfigurationTest : public ::testing::Test {
  protected:
@@ -243,11 +247,6 @@ TEST(ElapsedSeconds, CountsFromTheStartAcrossMidnight) {
   EXPECT_FLOAT_EQ(ElapsedSeconds(100.0f, 112.5f), 12.5f);
   EXPECT_FLOAT_EQ(ElapsedSeconds(86399.0f, 1.5f), 2.5f);
   EXPECT_FLOAT_EQ(ElapsedSeconds(5.0f, 5.0f), 0.0f);
-}
-
-TEST(WrapColour, EscapeSequence) {
-  EXPECT_EQ(WrapColour("1;33"), "\x1b[0;1;33m");
-  EXPECT_EQ(WrapColour(""), "\x1b[0;m");
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
-// The two listings: the ASCII listing (AVAIL) and the ANSI listing
-// (AVAILANSI). Opened with their preambles, given the area index, and ended.
-// Every write meant for a listing that is not enabled is skipped.
+// The listings: opened with their preambles, given the area index, and
+// ended. The lines go through board::Listings, which skips a listing that is
+// not enabled.
 
+#include "board/board.h"
 #include "run/run.h"
 
 namespace run {
 namespace {
+
+using board::Listings;
 
 // Announces the listing on the console and opens it; returns its channel.
 int OpenListing(const Text& file_name, std::string_view kind) {
@@ -18,7 +21,17 @@ int OpenListing(const Text& file_name, std::string_view kind) {
   return channel;
 }
 
-void WriteIndexLine(int channel, long n, const Area& area) {
+// The preamble: an empty line (in the ANSI listing the text colour alone, so
+// that the banner shows in it), the banner and an empty line.
+void WritePreamble(int channel, std::string_view first_line) {
+  if (!first_line.empty()) textio::WriteText(channel, first_line);
+  textio::EndLine(channel);
+  textio::WriteText(channel, BannerText);
+  textio::EndLine(channel);
+  textio::EndLine(channel);
+}
+
+void WriteIndexLine(int channel, long n, const board::Area& area) {
   textio::WriteText(channel, "Area");
   textio::WriteNumber(channel, n);
   // The description starts in column 10. From area 1000 on, "Area" and the
@@ -26,55 +39,44 @@ void WriteIndexLine(int channel, long n, const Area& area) {
   // the description follows the number's blank on the same line.
   if (n < 1000) textio::TabStop(channel, 10);
   textio::WriteText(channel, area.description);
-  textio::EndLine(channel);
 }
 
 }  // namespace
 
 void OpenListings() {
-  RunState& s = State();
-  if (s.settings.asciiEnabled) {
-    s.AsciiListing = OpenListing(s.settings.asciiFileName, " in ASCII");
-    textio::EndLine(s.AsciiListing);
-    textio::WriteText(s.AsciiListing, BannerText);
-    textio::EndLine(s.AsciiListing);
-    textio::EndLine(s.AsciiListing);
+  board::RunState& s = board::State();
+  Listings& listings = s.listings;
+  if (listings.ascii.enabled) {
+    listings.ascii.channel = OpenListing(s.settings.asciiFileName, " in ASCII");
+    WritePreamble(listings.ascii.channel, "");
   }
-  if (s.settings.ansiEnabled) {
-    s.AnsiListing = OpenListing(s.settings.ansiFileName, " in ANSI");
-    // The text colour alone on the first line, so that the banner shows in it.
-    textio::WriteText(s.AnsiListing, s.settings.colours.textColour);
-    textio::EndLine(s.AnsiListing);
-    textio::WriteText(s.AnsiListing, BannerText);
-    textio::EndLine(s.AnsiListing);
-    textio::EndLine(s.AnsiListing);
+  if (listings.ansi.enabled) {
+    listings.ansi.channel = OpenListing(s.settings.ansiFileName, " in ANSI");
+    WritePreamble(listings.ansi.channel, listings.colours.textColour);
   }
 }
 
 void WriteAreaIndex() {
-  const RunState& s = State();
+  const board::RunState& s = board::State();
   for (long n = 1; n <= s.areaList.areaCount; ++n) {
-    const Area& area = s.areaList.areas[static_cast<std::size_t>(n)];
-    if (s.settings.asciiEnabled) WriteIndexLine(s.AsciiListing, n, area);
-    if (s.settings.ansiEnabled) WriteIndexLine(s.AnsiListing, n, area);
+    const board::Area& area = s.areaList.areas[static_cast<std::size_t>(n)];
+    auto index_line = [&](int channel) { WriteIndexLine(channel, n, area); };
+    s.listings.Line(index_line, index_line);
   }
-  if (s.settings.asciiEnabled) textio::EndLine(s.AsciiListing);
-  if (s.settings.ansiEnabled) textio::EndLine(s.AnsiListing);
+  s.listings.TextLine("");
 }
 
 void FinishListings() {
-  RunState& s = State();
-  if (s.settings.ansiEnabled) {
-    textio::WriteText(s.AnsiListing, "\x1b[0m");  // the terminal's colours reset
-    textio::EndLine(s.AnsiListing);
+  Listings& listings = board::State().listings;
+  // The terminal's colours reset, in the ANSI listing alone.
+  if (listings.ansi.enabled) {
+    textio::WriteText(listings.ansi.channel, "\x1b[0m");
+    textio::EndLine(listings.ansi.channel);
   }
-  if (s.settings.asciiEnabled) {
-    textio::CloseChannel(s.AsciiListing);
-    s.AsciiListing = 0;
-  }
-  if (s.settings.ansiEnabled) {
-    textio::CloseChannel(s.AnsiListing);
-    s.AnsiListing = 0;
+  for (Listings::Listing* listing : {&listings.ascii, &listings.ansi}) {
+    if (!listing->enabled) continue;
+    textio::CloseChannel(listing->channel);
+    listing->channel = 0;
   }
 }
 

@@ -1,11 +1,14 @@
-// qelt: the file-listing generator. The one place a fatal error is caught.
+// qelt: the file-listing generator. The one place a fatal error of the run
+// is caught.
 
 #include <new>
 
+#include "host/host.h"
 #include "run/run.h"
 #include "textio/textio.h"
 
 int main(int argc, char** argv) {
+  host::IgnoreWriteSignals();
   int status = 0;
   try {
     status = run::Main(argc, argv);

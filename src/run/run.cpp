@@ -5,15 +5,28 @@
 #include <string_view>
 
 #include "area/area.h"
-#include "doskit/doskit.h"
+#include "board/board.h"
 
 #ifndef QELT_VERSION
 #error "QELT_VERSION is set by the build from project(VERSION)"
 #endif
 
 namespace run {
+
+const std::string_view BannerText =
+    "QELT 90.07.29  File area listings for bulletin boards; free to copy and share.";
+
+float ElapsedSeconds(float start, float now) {
+  // The clock starts again at 0 at midnight.
+  constexpr float kSecondsPerDay = 86400.0f;
+  float elapsed = now - start;
+  return elapsed < 0 ? elapsed + kSecondsPerDay : elapsed;
+}
+
 namespace {
 
+using board::PrintTemplateBlock;
+using board::RunState;
 using textio::kConsole;
 
 void ConsoleLine(std::string_view text) {
@@ -46,11 +59,9 @@ int Main(int argc, char** argv) {
     return 0;
   }
 
-  ResetState();
-  RunState& s = State();
+  board::ResetState();
+  RunState& s = board::State();
   s.StartTime = textio::ClockSeconds();
-  s.DtaBuffer.fill(' ');
-  doskit::SetDta(s.DtaBuffer);
   textio::ClearScreen();
   ConsoleLine(BannerText);
   ConsoleLine("");
@@ -67,13 +78,10 @@ int Main(int argc, char** argv) {
     return 2;
   }
 
-  ColourSet& c = s.settings.colours;
-  for (Text* member : {&c.nameColour, &c.sizeColour, &c.dateColour, &c.descColour, &c.missingColour,
-                       &c.textColour}) {
-    *member = WrapColour(*member);
-  }
+  // The colours as read stay in the settings; the listings hold them wrapped.
+  s.listings.Configure(s.settings);
   ConsoleLine("");
-  if (!s.settings.asciiEnabled && !s.settings.ansiEnabled) {
+  if (!s.listings.AnyEnabled()) {
     ConsoleLine("NO OUTPUT DEFINED!  USE AVAIL OR AVAILANSI!");
   }
 
@@ -82,7 +90,7 @@ int Main(int argc, char** argv) {
   if (s.settings.listAreas) WriteAreaIndex();
   for (long n = 1; n <= s.areaList.areaCount; ++n) {
     s.CurrentArea = n;
-    area::AreaPass(n);
+    area::AreaPass(s.areaList.areas[static_cast<std::size_t>(n)]);
   }
   s.CurrentArea = s.areaList.areaCount + 1;
   PrintTemplateBlock(s.footer);

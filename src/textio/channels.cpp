@@ -1,17 +1,14 @@
 // The channel table: numbered text channels on host files, read by the field
 // and line rules and written through a buffer of kBufferSize bytes.
 
-#include <unistd.h>
-
 #include <array>
-#include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "host/host.h"
+#include "textio/channel.h"
 #include "textio/channel_buffer.h"
 #include "textio/channel_io.h"
 #include "textio/fatal_make.h"
@@ -24,45 +21,19 @@ constexpr int kFirstChannel = 1;
 constexpr int kLastChannel = 255;
 constexpr int kEnd = -1;  // what a read gives at the end of the text
 
+using internal::Channel;
+using internal::Ending;
+using internal::kCr;
+using internal::kCtrlZ;
+using internal::kLf;
+
 constexpr unsigned char kNul = 0;
-constexpr unsigned char kLf = 10;
-constexpr unsigned char kCr = 13;
-constexpr unsigned char kCtrlZ = 26;
 constexpr unsigned char kBlank = 32;
 constexpr unsigned char kTab = 9;
 constexpr unsigned char kQuote = '"';
 constexpr unsigned char kComma = ',';
 
-// Append finds where writing starts among the last bytes of the file.
-constexpr std::int64_t kAppendScan = 128;
-
-struct Channel {
-  OpenMode mode = OpenMode::Input;
-  Safety safety = Safety::Plain;
-  host::FileHandle handle;
-  std::string fullName;  // absolute, a to z folded: the already-open check
-  std::string hostPath;  // the file as the host names it
-  std::string tempPath;  // WholeOrNothing Output: the file written instead
-
-  // Input: bytes held and the next one. Output: bytes waiting (count).
-  char buffer[internal::kBufferSize];
-  std::size_t count = 0;
-  std::size_t position = 0;
-  bool moreData = false;
-
-  std::uint8_t column = 0;  // wraps from 255 to 0
-  int writeError = 0;       // set once a write failed: nothing more is written
-
-  // Append: where writing started, and what was there before.
-  std::int64_t writeStart = 0;
-  std::int64_t originalSize = 0;
-  std::string overwritten;   // the old bytes from writeStart to originalSize
-  bool keepBehind = false;   // they follow the new text (a Ctrl-Z ends the text early)
-  std::int64_t written = 0;  // bytes put on the channel
-  bool created = false;      // the open created the file
-  bool startsLine = true;
-};
-
+// State: the channel table of the process, indexed by channel number.
 std::array<std::unique_ptr<Channel>, kLastChannel + 1> table;
 
 bool InRange(int channel) { return channel >= kFirstChannel && channel <= kLastChannel; }
@@ -85,9 +56,7 @@ Channel& WriteChannel(int channel, const CallSite& site) {
 }
 
 std::string Folded(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : s) c = host::FoldCase(c);
   return s;
 }
 
@@ -97,90 +66,36 @@ std::string FullName(const std::string& host_path) {
   auto slash = host_path.find_last_of('/');
   std::string dir = slash == std::string::npos ? "." : host_path.substr(0, slash + 1);
   std::string last = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
-  std::string full;
-  if (char* real = ::realpath(dir.c_str(), nullptr)) {
-    full = real;
-    std::free(real);
-  } else if (!dir.empty() && dir[0] == '/') {
-    full = dir;
-  } else {
-    char cwd[PATH_MAX];
-    full = ::getcwd(cwd, sizeof cwd) ? cwd : "";
-    full += '/';
-    full += dir;
+  std::string full = host::RealPath(dir);
+  if (full.empty()) {
+    full = !dir.empty() && dir[0] == '/' ? dir : host::CurrentDirectory() + '/' + dir;
   }
   if (full.empty() || full.back() != '/') full += '/';
   return Folded(full + last);
 }
 
-// ------------------------------------------------------------------ writing
+}  // namespace
 
-// Writes the waiting bytes out. A failure drops them and marks the channel,
-// so that no further write to it is tried; the DOS number is returned.
-host::DosError Flush(Channel& ch) {
-  if (ch.writeError != 0) return ch.writeError;
-  if (ch.count == 0) return 0;
-  host::DosError error = host::WriteFile(ch.handle, ch.buffer, ch.count);
-  ch.count = 0;
-  if (error != 0) ch.writeError = error;
+host::DosError internal::Flush(Channel& ch) {
+  if (ch.out.error != 0) return ch.out.error;
+  if (ch.buf.count == 0) return 0;
+  host::DosError error = host::WriteFile(ch.handle, ch.buf.bytes, ch.buf.count);
+  ch.buf.count = 0;
+  if (error != 0) ch.out.error = error;
   return error;
 }
 
-// Puts an Append channel's file back as it was at the open.
-host::DosError UndoAppend(Channel& ch) {
-  if (ch.written == 0) return 0;  // nothing reached the file
-  host::DiscardWrites(ch.handle);
-  host::DosError error = host::Truncate(ch.handle, ch.originalSize);
-  if (error == 0 && !ch.overwritten.empty()) {
-    error = host::SeekTo(ch.handle, ch.writeStart);
-    if (error == 0) {
-      error = host::WriteFile(ch.handle, ch.overwritten.data(), ch.overwritten.size());
-    }
-  }
-  if (error == 0) error = host::SyncFile(ch.handle);
-  return error;
-}
+namespace {
 
-// An Append channel's new text ends the file: old bytes behind the Ctrl-Z
-// it overwrote, which were no text, do not become text behind it. When the
-// Ctrl-Z stood further back, the bytes from it on follow the new text again:
-// the new text goes at the end of the text, and nothing of the file is lost.
-host::DosError CutBehindAppend(Channel& ch) {
-  if (ch.mode != OpenMode::Append || ch.written == 0) return 0;
-  if (ch.keepBehind) return host::WriteFile(ch.handle, ch.overwritten.data(), ch.overwritten.size());
-  std::int64_t end = ch.writeStart + ch.written;
-  return end < ch.originalSize ? host::Truncate(ch.handle, end) : 0;
-}
+using internal::Flush;
 
-// The position of the first Ctrl-Z before `limit`, or -1; the file position
-// is left anywhere.
-std::int64_t FirstCtrlZBefore(host::FileHandle handle, std::int64_t limit, host::DosError& error) {
-  error = host::SeekTo(handle, 0);
-  std::int64_t at = 0;
-  char block[internal::kBufferSize];
-  while (error == 0 && at < limit) {
-    std::size_t got = 0;
-    error = host::ReadFile(handle, block, sizeof block, got);
-    if (error != 0 || got == 0) break;
-    const void* z = std::memchr(block, kCtrlZ, got);
-    if (z != nullptr) {
-      std::int64_t found = at + (static_cast<const char*>(z) - block);
-      return found < limit ? found : -1;
-    }
-    at += static_cast<std::int64_t>(got);
-  }
-  return -1;
-}
-
-// Finishes a channel and frees its number. `keep` true: writes it out and
-// closes it (a WholeOrNothing channel whose finishing fails is undone).
-// `keep` false: a WholeOrNothing channel's work is discarded. Returns the
+// Finishes a channel as `ending` says and frees its number. Returns the
 // first failure not yet reported.
-host::DosError Finish(int channel, bool keep) {
+host::DosError Finish(int channel, Ending ending) {
   std::unique_ptr<Channel> owned = std::move(table[channel]);
   Channel& ch = *owned;
   // A failed write was raised when it failed; it is not reported again.
-  const bool reported = ch.writeError != 0;
+  const bool reported = ch.out.error != 0;
   host::DosError error = 0;
   auto note = [&error](host::DosError e) {
     if (error == 0) error = e;
@@ -191,31 +106,11 @@ host::DosError Finish(int channel, bool keep) {
   } else if (ch.safety == Safety::Plain) {
     if (!reported) {
       note(Flush(ch));
-      if (error == 0) note(CutBehindAppend(ch));
+      if (error == 0) note(internal::CutBehindAppend(ch));
     }
     note(host::CloseFile(ch.handle));
   } else {
-    if (keep) {
-      note(Flush(ch));
-      if (error == 0) note(CutBehindAppend(ch));
-      // A replacing file reaches the disk before it takes the old one's
-      // name, so that after a crash the name holds one of the two whole; an
-      // append needs only to have been written before it is judged.
-      if (error == 0) {
-        note(ch.mode == OpenMode::Output ? host::SyncFile(ch.handle) : host::FlushFile(ch.handle));
-      }
-    }
-    if (ch.mode == OpenMode::Output) {
-      if (!keep) host::DiscardWrites(ch.handle);
-      note(host::CloseFile(ch.handle));
-      if (keep && error == 0) note(host::ReplaceWith(ch.tempPath, ch.hostPath));
-      if (!keep || error != 0) host::RemoveFile(ch.tempPath);
-    } else {
-      bool undo = !keep || error != 0;
-      if (undo) note(UndoAppend(ch));
-      note(host::CloseFile(ch.handle));
-      if (undo && ch.created) host::RemoveFile(ch.hostPath);
-    }
+    note(internal::FinishWholeOrNothing(ch, ending));
   }
   return error;
 }
@@ -225,28 +120,28 @@ host::DosError Finish(int channel, bool keep) {
 // The next byte of the text, or kEnd. The byte just delivered can be put
 // back (Unread), since it is still in the buffer.
 int NextChar(Channel& ch, const CallSite& site) {
-  if (!ch.moreData) return kEnd;
-  if (ch.position == ch.count) {
+  if (!ch.buf.moreData) return kEnd;
+  if (ch.buf.position == ch.buf.count) {
     std::size_t got = 0;
-    host::DosError error = host::ReadFile(ch.handle, ch.buffer, internal::kBufferSize, got);
+    host::DosError error = host::ReadFile(ch.handle, ch.buf.bytes, internal::kBufferSize, got);
     if (error != 0) Fail(error, site);
-    ch.count = got;
-    ch.position = 0;
+    ch.buf.count = got;
+    ch.buf.position = 0;
     if (got == 0) {
-      ch.moreData = false;
+      ch.buf.moreData = false;
       return kEnd;
     }
   }
-  unsigned char c = static_cast<unsigned char>(ch.buffer[ch.position]);
+  unsigned char c = static_cast<unsigned char>(ch.buf.bytes[ch.buf.position]);
   if (c == kCtrlZ) {
-    ch.moreData = false;  // the position stays on it: nothing behind is read
+    ch.buf.moreData = false;  // the position stays on it: nothing behind is read
     return kEnd;
   }
-  ++ch.position;
+  ++ch.buf.position;
   return c;
 }
 
-void Unread(Channel& ch) { --ch.position; }
+void Unread(Channel& ch) { --ch.buf.position; }
 
 // After a CR: an LF directly behind it belongs to the same line end; any
 // other character is the next one to read.
@@ -330,30 +225,32 @@ static std::size_t CountPrintable(std::string_view bytes) {
 
 void PutBytes(int channel, std::string_view bytes, const CallSite& site) {
   Channel& ch = WriteChannel(channel, site);
-  if (ch.writeError != 0) Fail(ch.writeError, site);
-  ch.written += static_cast<std::int64_t>(bytes.size());
+  if (ch.out.error != 0) Fail(ch.out.error, site);
+  ch.out.written += static_cast<std::int64_t>(bytes.size());
   // The column counts the characters of code 32 and above behind the last CR.
   std::string_view counted = bytes;
   const void* cr = bytes.empty() ? nullptr : ::memrchr(bytes.data(), kCr, bytes.size());
   if (cr != nullptr) {
-    ch.column = 0;
+    ch.out.column = 0;
     counted.remove_prefix(static_cast<std::size_t>(static_cast<const char*>(cr) - bytes.data()) + 1);
   }
-  ch.column = static_cast<std::uint8_t>(ch.column + CountPrintable(counted));
+  ch.out.column = static_cast<std::uint8_t>(ch.out.column + CountPrintable(counted));
   while (!bytes.empty()) {
-    std::size_t room = kBufferSize - ch.count;
+    std::size_t room = kBufferSize - ch.buf.count;
     std::size_t n = bytes.size() < room ? bytes.size() : room;
-    std::memcpy(ch.buffer + ch.count, bytes.data(), n);
-    ch.count += n;
+    std::memcpy(ch.buf.bytes + ch.buf.count, bytes.data(), n);
+    ch.buf.count += n;
     bytes.remove_prefix(n);
-    if (ch.count == kBufferSize) {
+    if (ch.buf.count == kBufferSize) {
       host::DosError error = Flush(ch);
       if (error != 0) Fail(error, site);
     }
   }
 }
 
-int ChannelColumn(int channel, const CallSite& site) { return WriteChannel(channel, site).column; }
+int ChannelColumn(int channel, const CallSite& site) {
+  return WriteChannel(channel, site).out.column;
+}
 
 }  // namespace internal
 
@@ -377,7 +274,7 @@ void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, 
   ch->safety = mode == OpenMode::Input ? Safety::Plain : safety;
   ch->hostPath = path.host_path;
   ch->fullName = FullName(path.host_path);
-  ch->created = !path.exists;
+  ch->append.created = !path.exists;
   if (mode != OpenMode::Input) {
     for (const auto& other : table) {
       if (other && other->fullName == ch->fullName) Fail(err::kFileAlreadyOpen, site);
@@ -388,18 +285,16 @@ void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, 
   switch (mode) {
     case OpenMode::Input:
       error = host::OpenForInput(ch->hostPath, ch->handle);
-      ch->moreData = true;
+      ch->buf.moreData = true;
       break;
     case OpenMode::Output:
       if (ch->safety == Safety::WholeOrNothing) {
         // The file renamed over is the real one, when the name is a link.
         if (path.exists) {
-          if (char* real = ::realpath(ch->hostPath.c_str(), nullptr)) {
-            ch->hostPath = real;
-            std::free(real);
-          }
+          std::string real = host::RealPath(ch->hostPath);
+          if (!real.empty()) ch->hostPath = std::move(real);
         }
-        error = host::OpenTemporaryBeside(ch->hostPath, ch->handle, ch->tempPath);
+        error = host::OpenTemporaryBeside(ch->hostPath, ch->handle, ch->replacing.tempPath);
       } else {
         error = host::OpenForOutput(ch->hostPath, ch->handle);
       }
@@ -411,65 +306,11 @@ void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, 
   if (error != 0) Fail(error, site);
 
   if (mode == OpenMode::Append) {
-    // Writing starts at the first Ctrl-Z among the last kAppendScan bytes,
-    // or at the end. One byte more is read to see how the text before ends.
-    auto fail = [&](host::DosError e) {
+    error = internal::StartAppend(*ch);
+    if (error != 0) {
       host::CloseFile(ch->handle);
-      Fail(e, site);
-    };
-    std::int64_t size = 0;
-    if ((error = host::FileSize(ch->handle, size)) != 0) fail(error);
-    std::int64_t scanFrom = size > kAppendScan ? size - kAppendScan : 0;
-    std::int64_t readFrom = scanFrom > 0 ? scanFrom - 1 : 0;
-    char tail[kAppendScan + 1];
-    std::size_t got = 0;
-    if ((error = host::SeekTo(ch->handle, readFrom)) != 0) fail(error);
-    while (readFrom + static_cast<std::int64_t>(got) < size) {
-      std::size_t more = 0;
-      error = host::ReadFile(ch->handle, tail + got, sizeof tail - got, more);
-      if (error != 0) fail(error);
-      if (more == 0) break;
-      got += more;
+      Fail(error, site);
     }
-    std::size_t start = got;
-    for (std::size_t i = static_cast<std::size_t>(scanFrom - readFrom); i < got; ++i) {
-      if (static_cast<unsigned char>(tail[i]) == kCtrlZ) {
-        start = i;
-        break;
-      }
-    }
-    ch->originalSize = size;
-    ch->writeStart = readFrom + static_cast<std::int64_t>(start);
-    ch->overwritten.assign(tail + start, got - start);
-    ch->startsLine = ch->writeStart == 0 || tail[start - 1] == kCr || tail[start - 1] == kLf;
-    // A Ctrl-Z further back ends the text there: new text written behind it
-    // would never be read. It goes in front of that Ctrl-Z instead, and what
-    // lay from the Ctrl-Z on follows it.
-    const std::int64_t early = FirstCtrlZBefore(ch->handle, scanFrom, error);
-    if (error != 0) fail(error);
-    if (early >= 0) {
-      ch->writeStart = early;
-      ch->keepBehind = true;
-      ch->overwritten.resize(static_cast<std::size_t>(size - early));
-      char before = 0;
-      if ((error = host::SeekTo(ch->handle, early > 0 ? early - 1 : 0)) != 0) fail(error);
-      std::size_t filled = 0;
-      if (early > 0) {
-        std::size_t one = 0;
-        if ((error = host::ReadFile(ch->handle, &before, 1, one)) != 0) fail(error);
-      }
-      while (filled < ch->overwritten.size()) {
-        std::size_t more = 0;
-        error = host::ReadFile(ch->handle, ch->overwritten.data() + filled,
-                               ch->overwritten.size() - filled, more);
-        if (error != 0) fail(error);
-        if (more == 0) break;
-        filled += more;
-      }
-      ch->overwritten.resize(filled);
-      ch->startsLine = early == 0 || before == kCr || before == kLf;
-    }
-    if ((error = host::SeekTo(ch->handle, ch->writeStart)) != 0) fail(error);
   }
   table[channel] = std::move(ch);
 }
@@ -495,12 +336,14 @@ Text ReadLine(int channel, CallSite site) {
     }
     if (c != kNul) Collect(line, c, site);
     // The ordinary characters that follow in the buffer are taken as one run.
-    std::size_t run = ch.position;
-    while (run < ch.count && !IsSpecialInLine(static_cast<unsigned char>(ch.buffer[run]))) ++run;
-    if (run > ch.position) {
-      if (line.size() + (run - ch.position) > kMaxText) Fail(err::kIllegalFunctionCall, site);
-      line.append(ch.buffer + ch.position, run - ch.position);
-      ch.position = run;
+    std::size_t run = ch.buf.position;
+    while (run < ch.buf.count && !IsSpecialInLine(static_cast<unsigned char>(ch.buf.bytes[run]))) {
+      ++run;
+    }
+    if (run > ch.buf.position) {
+      if (line.size() + (run - ch.buf.position) > kMaxText) Fail(err::kIllegalFunctionCall, site);
+      line.append(ch.buf.bytes + ch.buf.position, run - ch.buf.position);
+      ch.buf.position = run;
     }
   }
   return line;
@@ -517,19 +360,19 @@ bool AtEnd(int channel, CallSite site) {
 bool AppendStartsLine(int channel, CallSite site) {
   Channel& ch = OpenChannel(channel, site);
   if (ch.mode != OpenMode::Append) Fail(err::kBadFileMode, site);
-  return ch.startsLine;
+  return ch.append.startsLine;
 }
 
 void CloseChannel(int channel, CallSite site) {
   if (!InRange(channel) || !table[channel]) return;
-  host::DosError error = Finish(channel, true);
+  host::DosError error = Finish(channel, Ending::Close);
   if (error != 0) Fail(error, site);
 }
 
 void CloseAll(CallSite site) {
   for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
     if (!table[channel]) continue;
-    host::DosError error = Finish(channel, table[channel]->safety == Safety::Plain);
+    host::DosError error = Finish(channel, Ending::Discard);
     if (error != 0) ReportFatal(internal::MakeFatal(error, site));
   }
 }

@@ -74,16 +74,6 @@ FatalError internal::MakeFatal(int number, const CallSite& site) {
 
 void Fail(int number, CallSite site) { throw internal::MakeFatal(number, site); }
 
-void Fail(Condition condition, CallSite site) {
-  FatalError error;
-  error.number = 0;
-  error.message =
-      condition == Condition::OutOfStackSpace ? "Out of stack space" : "String space corrupt";
-  error.unit = UnitOf(site.file_name());
-  Locate(site, error);
-  throw error;
-}
-
 std::string ReportLine(const FatalError& error) {
   char address[16];
   std::snprintf(address, sizeof address, "%04X:%04X", error.segment, error.offset);

@@ -314,6 +314,7 @@ void Cut(std::string_view tmpl, Pieces& t) {
 // over (the fields of every listing line).
 const Pieces& PiecesOf(std::string_view tmpl) {
   constexpr std::size_t kKept = 32;
+  // State: the templates cut into pieces so far.
   static std::array<Pieces, kKept> kept;
   static std::size_t count = 0;
   static std::size_t replace = 0;  // when all are taken, the slot to use next

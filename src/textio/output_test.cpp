@@ -18,9 +18,11 @@ namespace {
 // The console in its row model, pointed at a temporary file.
 class ConsoleCapture {
  public:
-  ConsoleCapture() : file_(std::tmpfile()) { host::ConsoleAttach(fileno(file_), false); }
+  ConsoleCapture() : file_(std::tmpfile()) {
+    host::ConsoleAttach(fileno(file_), host::ConsoleDrive::RowModel);
+  }
   ~ConsoleCapture() {
-    host::ConsoleAttach(STDOUT_FILENO, false);
+    host::ConsoleAttach(STDOUT_FILENO, host::ConsoleDrive::RowModel);
     std::fclose(file_);
   }
   // Everything, with the open row ended as at the end of the run.

@@ -10,7 +10,7 @@
 namespace textio {
 namespace {
 
-// The run's error state: set by every fatal error that is reported; it
+// State: the run's error state, set by every fatal error that is reported; it
 // decides the key prompt and the exit status.
 bool error_seen = false;
 

@@ -32,7 +32,7 @@ Outcome RunChild(const std::function<void()>& body) {
   if (pid == 0) {
     CloseAll();
     internal::ClearErrorState();
-    host::ConsoleAttach(fileno(file), false);
+    host::ConsoleAttach(fileno(file), host::ConsoleDrive::RowModel);
     try {
       body();
     } catch (const FatalError& error) {

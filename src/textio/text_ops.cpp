@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/host.h"
 #include "textio/textio.h"
 
 namespace textio {
@@ -26,9 +27,7 @@ int Compare(std::string_view a, std::string_view b) {
 
 Text Capitals(std::string_view s) {
   Text out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : out) c = host::FoldCase(c);
   return out;
 }
 

@@ -10,8 +10,9 @@
 // - Output goes to a target: a channel number, or kConsole (0). Numbers,
 //   tab stops and templates are written in their exact forms.
 // - Every failure is a fatal error: Fail(number) never returns. It throws a
-//   FatalError, which only main catches; main then calls ReportFatal and
-//   Terminate. No routine of the system returns an error code.
+//   FatalError, which main catches; main then calls ReportFatal and
+//   Terminate. The one other catch is in Terminate, for a failure of the
+//   closing itself. No routine of the system returns an error code.
 //
 // Every routine that can fail takes the caller's CallSite as its last,
 // defaulted argument: the report names the unit and the place of the call
@@ -22,6 +23,8 @@
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include "host/host.h"
 
 namespace textio {
 
@@ -57,25 +60,26 @@ inline constexpr int kDivisionByZero = 11;       // "Division by zero"
 inline constexpr int kTypeMismatch = 13;         // "Type mismatch"
 inline constexpr int kOutOfStringSpace = 14;     // "Out of string space"
 inline constexpr int kBadFileNameOrNumber = 52;  // "Bad file name or number"
-inline constexpr int kFileNotFound = 53;         // "File not found"
 inline constexpr int kBadFileMode = 54;          // "Bad file mode"
 inline constexpr int kFileAlreadyOpen = 55;      // "File already open"
-inline constexpr int kDeviceIoError = 57;        // "Device I/O error"
-inline constexpr int kDiskFull = 61;             // "Disk full"
 inline constexpr int kInputPastEnd = 62;         // "Input past end of file"
 inline constexpr int kBadFileName = 64;          // "Bad file name"
-inline constexpr int kTooManyFiles = 67;         // "Too many files"
-inline constexpr int kPermissionDenied = 70;     // "Permission denied"
-inline constexpr int kPathFileAccessError = 75;  // "Path/File access error"
-inline constexpr int kPathNotFound = 76;         // "Path not found"
+// Those the host layer gives: 53 "File not found", 57 "Device I/O error",
+// 61 "Disk full", 67 "Too many files", 70 "Permission denied", 75
+// "Path/File access error", 76 "Path not found".
+inline constexpr int kFileNotFound = host::dos::kFileNotFound;
+inline constexpr int kDeviceIoError = host::dos::kDeviceIoError;
+inline constexpr int kDiskFull = host::dos::kDiskFull;
+inline constexpr int kTooManyFiles = host::dos::kTooManyFiles;
+inline constexpr int kPermissionDenied = host::dos::kPermissionDenied;
+inline constexpr int kPathFileAccessError = host::dos::kPathFileAccessError;
+inline constexpr int kPathNotFound = host::dos::kPathNotFound;
 }  // namespace err
 
-// The fatal conditions that have a text but no number.
-enum class Condition { OutOfStackSpace, StringSpaceCorrupt };
-
-// What Fail throws. Only main catches it.
+// What Fail throws. Main catches it, and Terminate one raised while it
+// closes the channels.
 struct FatalError {
-  int number = 0;        // 1..255, or 0 for a Condition
+  int number = 0;        // 1..255
   std::string message;   // "File not found", "Out of stack space", ...
   std::string unit;      // 8 characters: "QELT0729", "DOSKIT  ", "QUICKSTR", "SEARCH  "
   std::uint16_t segment = 0;  // the location of the failing call:
@@ -84,8 +88,6 @@ struct FatalError {
 
 // Raises the fatal error `number`; never returns.
 [[noreturn]] void Fail(int number, CallSite site = CallSite::current());
-// Raises one of the unnumbered fatal conditions; never returns.
-[[noreturn]] void Fail(Condition condition, CallSite site = CallSite::current());
 
 // The message of an error number; "Unprintable error" for a number without one.
 std::string MessageText(int number);

@@ -12,6 +12,11 @@
 # Before comparing, both sides are normalised: the elapsed time, the address of
 # a fatal error report, and whatever the case's normalize.sed replaces.
 #
+# A case with a `rows` file is a table: each of its lines names one row, and
+# the case runs once per row, each time on a fresh copy of input/, with
+# QELT_E2E_ROW set to the row's name for setup.sh, and is compared against
+# expected/<row>/ instead of expected/.
+#
 # QELT_E2E_UPDATE=1 writes what the run gave into expected/ instead (status,
 # console.out and every file expected/ already names); read the result before
 # committing it. QELT_E2E_KEEP=1 keeps the run directory.
@@ -28,126 +33,143 @@ name=$(basename "$case_dir")
 [ -x "$qelt" ] || { echo "$name: no qelt at $qelt" >&2; exit 1; }
 [ -d "$case_dir/input" ] || { echo "$name: no input/ in $case_dir" >&2; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/qelt-e2e-$name.XXXXXX")
-if [ "${QELT_E2E_KEEP:-}" = 1 ]; then
-  echo "$name: run directory kept: $work/run"
-else
-  trap 'rm -rf "$work"' EXIT
-fi
-run="$work/run"
-out="$work/out"
-mkdir -p "$out"
-cp -a "$case_dir/input" "$run"
-find "$run" -exec touch -h -d '1990-07-29 12:00:00' {} +
-
-if [ -f "$case_dir/setup.sh" ]; then
-  if ! (cd "$run" && bash "$case_dir/setup.sh"); then
-    echo "$name: setup.sh failed" >&2
-    exit 1
+# run_row <row> <expected-dir> <label>: one run of the case and its comparison;
+# returns 0 when everything compared equal.
+run_row() {
+  local row=$1 expected=$2 name=$3
+  local work run out status rel f src exp act target failed
+  work=$(mktemp -d "${TMPDIR:-/tmp}/qelt-e2e-${name//\//-}.XXXXXX")
+  if [ "${QELT_E2E_KEEP:-}" = 1 ]; then
+    echo "$name: run directory kept: $work/run"
   fi
-fi
+  run="$work/run"
+  out="$work/out"
+  mkdir -p "$out"
+  cp -a "$case_dir/input" "$run"
+  find "$run" -exec touch -h -d '1990-07-29 12:00:00' {} +
 
-args=()
-if [ -f "$case_dir/args" ]; then
-  mapfile -t args <"$case_dir/args"
-fi
-
-# A guard against a hang, not a measure of speed.
-(cd "$run" && timeout 120 "$qelt" "${args[@]}" </dev/null >"$out/console.out" 2>"$out/stderr")
-status=$?
-echo "$status" >"$out/status"
-
-# normalize <file> <to>: the run-dependent parts replaced by fixed text.
-normalize() {
-  local scripts=(-e 's/Elapsed time: .* sec/Elapsed time: ###.# sec/'
-                 -e 's/at address [0-9A-F]\{4\}:[0-9A-F]\{4\}/at address SSSS:OOOO/g')
-  if [ -f "$case_dir/normalize.sed" ]; then
-    sed "${scripts[@]}" "$1" | sed -f "$case_dir/normalize.sed" >"$2"
-  else
-    sed "${scripts[@]}" "$1" >"$2"
+  if [ -f "$case_dir/setup.sh" ]; then
+    if ! (cd "$run" && QELT_E2E_ROW=$row bash "$case_dir/setup.sh"); then
+      echo "$name: setup.sh failed" >&2
+      rm -rf "$work"
+      return 1
+    fi
   fi
-}
 
-expected="$case_dir/expected"
-# Every file the case compares, by its path below expected/ and in the run.
-declare -a rels=(status console.out)
-if [ -d "$expected" ]; then
-  while IFS= read -r -d '' f; do
-    rel=${f#"$expected"/}
-    case "$rel" in
-      status | console.out) ;;
-      *) rels+=("$rel") ;;
+  local args=()
+  if [ -f "$case_dir/args" ]; then
+    mapfile -t args <"$case_dir/args"
+  fi
+
+  # A guard against a hang, not a measure of speed.
+  (cd "$run" && timeout 120 "$qelt" "${args[@]}" </dev/null >"$out/console.out" 2>"$out/stderr")
+  status=$?
+  echo "$status" >"$out/status"
+
+  # normalize <file> <to>: the run-dependent parts replaced by fixed text.
+  normalize() {
+    local scripts=(-e 's/Elapsed time: .* sec/Elapsed time: ###.# sec/'
+                   -e 's/at address [0-9A-F]\{4\}:[0-9A-F]\{4\}/at address SSSS:OOOO/g')
+    if [ -f "$case_dir/normalize.sed" ]; then
+      sed "${scripts[@]}" "$1" | sed -f "$case_dir/normalize.sed" >"$2"
+    else
+      sed "${scripts[@]}" "$1" >"$2"
+    fi
+  }
+
+  # Every file the case compares, by its path below expected/ and in the run.
+  local -a rels=(status console.out)
+  if [ -d "$expected" ]; then
+    while IFS= read -r -d '' f; do
+      rel=${f#"$expected"/}
+      case "$rel" in
+        status | console.out) ;;
+        *) rels+=("$rel") ;;
+      esac
+    done < <(find "$expected" -type f -print0 | sort -z)
+  fi
+
+  actual_of() {  # the produced file for a relative path below expected/
+    case "$1" in
+      status | console.out) echo "$out/$1" ;;
+      *) echo "$run/$1" ;;
     esac
-  done < <(find "$expected" -type f -print0 | sort -z)
-fi
+  }
 
-actual_of() {  # the produced file for a relative path below expected/
-  case "$1" in
-    status | console.out) echo "$out/$1" ;;
-    *) echo "$run/$1" ;;
-  esac
-}
+  if [ "${QELT_E2E_UPDATE:-}" = 1 ]; then
+    mkdir -p "$expected"
+    for rel in "${rels[@]}"; do
+      case "$rel" in
+        *.absent) continue ;;
+      esac
+      src=$(actual_of "$rel")
+      if [ -f "$src" ]; then
+        mkdir -p "$(dirname "$expected/$rel")"
+        normalize "$src" "$expected/$rel"
+      fi
+    done
+    echo "$name: expected/ updated"
+    [ "${QELT_E2E_KEEP:-}" = 1 ] || rm -rf "$work"
+    return 0
+  fi
 
-if [ "${QELT_E2E_UPDATE:-}" = 1 ]; then
-  mkdir -p "$expected"
+  failed=0
+  fail() {
+    echo "FAIL $name: $*"
+    failed=1
+  }
+  # show_diff <expected> <actual>: the difference, with control characters shown.
+  show_diff() {
+    diff -u --label expected --label actual <(cat -A "$1") <(cat -A "$2") | head -n 60
+  }
+
   for rel in "${rels[@]}"; do
     case "$rel" in
-      *.absent) continue ;;
+      *.absent)
+        target="$run/${rel%.absent}"
+        if [ -e "$target" ] || [ -L "$target" ]; then
+          fail "${rel%.absent} exists but should not"
+        fi
+        continue
+        ;;
     esac
-    src=$(actual_of "$rel")
-    if [ -f "$src" ]; then
-      mkdir -p "$(dirname "$expected/$rel")"
-      normalize "$src" "$expected/$rel"
+    exp="$expected/$rel"
+    act=$(actual_of "$rel")
+    if [ "$rel" = status ] && [ ! -f "$exp" ]; then
+      exp="$work/default-status"
+      echo 0 >"$exp"
+    fi
+    if [ ! -f "$exp" ]; then
+      continue  # console.out not given: not compared
+    fi
+    if [ ! -f "$act" ]; then
+      fail "$rel was not written"
+      continue
+    fi
+    normalize "$exp" "$work/exp.n"
+    normalize "$act" "$work/act.n"
+    if ! cmp -s "$work/exp.n" "$work/act.n"; then
+      fail "$rel differs"
+      show_diff "$work/exp.n" "$work/act.n"
     fi
   done
-  echo "$name: expected/ updated"
-  exit 0
-fi
 
-failed=0
-fail() {
-  echo "FAIL $name: $*"
-  failed=1
-}
-# show_diff <expected> <actual>: the difference, with control characters shown.
-show_diff() {
-  diff -u --label expected --label actual <(cat -A "$1") <(cat -A "$2") | head -n 60
+  if [ "$failed" -ne 0 ] && [ -s "$out/stderr" ]; then
+    echo "--- standard error of qelt:"
+    head -n 20 "$out/stderr"
+  fi
+  [ "$failed" -eq 0 ] && echo "ok $name"
+  [ "${QELT_E2E_KEEP:-}" = 1 ] || rm -rf "$work"
+  return "$failed"
 }
 
-for rel in "${rels[@]}"; do
-  case "$rel" in
-    *.absent)
-      target="$run/${rel%.absent}"
-      if [ -e "$target" ] || [ -L "$target" ]; then
-        fail "${rel%.absent} exists but should not"
-      fi
-      continue
-      ;;
-  esac
-  exp="$expected/$rel"
-  act=$(actual_of "$rel")
-  if [ "$rel" = status ] && [ ! -f "$exp" ]; then
-    exp="$work/default-status"
-    echo 0 >"$exp"
-  fi
-  if [ ! -f "$exp" ]; then
-    continue  # console.out not given: not compared
-  fi
-  if [ ! -f "$act" ]; then
-    fail "$rel was not written"
-    continue
-  fi
-  normalize "$exp" "$work/exp.n"
-  normalize "$act" "$work/act.n"
-  if ! cmp -s "$work/exp.n" "$work/act.n"; then
-    fail "$rel differs"
-    show_diff "$work/exp.n" "$work/act.n"
-  fi
-done
-
-if [ "$failed" -ne 0 ] && [ -s "$out/stderr" ]; then
-  echo "--- standard error of qelt:"
-  head -n 20 "$out/stderr"
+if [ -f "$case_dir/rows" ]; then
+  mapfile -t rows <"$case_dir/rows"
+  all=0
+  for row in "${rows[@]}"; do
+    [ -n "$row" ] || continue
+    run_row "$row" "$case_dir/expected/$row" "$name/$row" || all=1
+  done
+  exit "$all"
 fi
-[ "$failed" -eq 0 ] && echo "ok $name"
-exit "$failed"
+run_row "" "$case_dir/expected" "$name"

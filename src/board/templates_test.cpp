@@ -9,9 +9,9 @@
 #include <regex>
 #include <string>
 
-#include "run/run.h"
+#include "board/board.h"
 
-namespace run {
+namespace board {
 namespace {
 
 namespace fs = std::filesystem;
@@ -105,15 +105,15 @@ TEST_F(TemplatesTest, BlockGoesToTheEnabledListings) {
   for (const Case& c : cases) {
     fs::remove(ascii);
     fs::remove(ansi);
-    s.settings.asciiEnabled = c.ascii;
-    s.settings.ansiEnabled = c.ansi;
+    s.listings.ascii = {c.ascii, 0};
+    s.listings.ansi = {c.ansi, 0};
     if (c.ascii) {
-      s.AsciiListing = textio::FreeChannel();
-      textio::OpenText(ascii, textio::OpenMode::Output, s.AsciiListing);
+      s.listings.ascii.channel = textio::FreeChannel();
+      textio::OpenText(ascii, textio::OpenMode::Output, s.listings.ascii.channel);
     }
     if (c.ansi) {
-      s.AnsiListing = textio::FreeChannel();
-      textio::OpenText(ansi, textio::OpenMode::Output, s.AnsiListing);
+      s.listings.ansi.channel = textio::FreeChannel();
+      textio::OpenText(ansi, textio::OpenMode::Output, s.listings.ansi.channel);
     }
     PrintTemplateBlock(s.header);
     PrintTemplateBlock(s.footer);  // no lines: nothing
@@ -129,23 +129,5 @@ TEST_F(TemplatesTest, BlockGoesToTheEnabledListings) {
   }
 }
 
-TEST_F(TemplatesTest, AreaIndexLinesAreNeverBroken) {
-  RunState& s = State();
-  for (int i = 13; i <= 1000; ++i) s.areaList.areas.push_back({"D" + std::to_string(i), "", ""});
-  s.areaList.areaCount = 1000;
-  s.settings.asciiEnabled = true;
-  std::string name = dir_ + "/INDEX.TXT";
-  s.AsciiListing = textio::FreeChannel();
-  textio::OpenText(name, textio::OpenMode::Output, s.AsciiListing);
-  WriteAreaIndex();
-  textio::CloseChannel(s.AsciiListing);
-  std::string index = Contents(name);
-  EXPECT_EQ(std::count(index.begin(), index.end(), '\n'), 1001);
-  for (const char* line : {"\nArea 7   Area number 7\r\n", "\nArea 100 D100\r\n",
-                           "\nArea 999 D999\r\n", "\nArea 1000 D1000\r\n\r\n"}) {
-    EXPECT_NE(index.find(line), std::string::npos) << line;
-  }
-}
-
 }  // namespace
-}  // namespace run
+}  // namespace board

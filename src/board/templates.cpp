@@ -1,9 +1,10 @@
 // The template blocks: HEADER, FOOTER, DIRHEADER and DIRFOOTER lines written
 // into the listings with their macro codes replaced.
 
-#include "run/run.h"
+#include "board/board.h"
+#include "host/host.h"
 
-namespace run {
+namespace board {
 namespace {
 
 // The area the run is at, or none outside the area pass.
@@ -18,8 +19,7 @@ const Area* CurrentAreaRecord() {
 void WriteMacro(int channel, char code) {
   const RunState& s = State();
   const Area* area = CurrentAreaRecord();
-  char upper = (code >= 'a' && code <= 'z') ? static_cast<char>(code - 'a' + 'A') : code;
-  switch (upper) {
+  switch (host::FoldCase(code)) {
     case 'A':
       textio::WriteText(channel, textio::DateText());
       break;
@@ -58,9 +58,8 @@ void WriteMacro(int channel, char code) {
   }
 }
 
-}  // namespace
-
-void PrintTemplateLine(int channel, std::string_view text) {
+// The text of a template line with its macro codes replaced.
+void WriteTemplateText(int channel, std::string_view text) {
   std::size_t p = 0;
   while (p < text.size()) {
     std::size_t q = text.find('!', p);
@@ -70,18 +69,24 @@ void PrintTemplateLine(int channel, std::string_view text) {
     // A lone exclamation mark at the end of the text writes nothing.
     p = q + 2;
   }
+}
+
+}  // namespace
+
+void PrintTemplateLine(int channel, std::string_view text) {
+  WriteTemplateText(channel, text);
   textio::EndLine(channel);
 }
 
 void PrintTemplateBlock(const TemplateBlock& block) {
-  const RunState& s = State();
+  const Listings& listings = State().listings;
   for (const TemplateLine& line : block.lines) {
-    if (s.settings.asciiEnabled) PrintTemplateLine(s.AsciiListing, line.text);
-    if (s.settings.ansiEnabled) {
-      textio::WriteText(s.AnsiListing, line.colourPrefix);
-      PrintTemplateLine(s.AnsiListing, line.text);
-    }
+    listings.Line([&](int channel) { WriteTemplateText(channel, line.text); },
+                  [&](int channel) {
+                    textio::WriteText(channel, line.colourPrefix);
+                    WriteTemplateText(channel, line.text);
+                  });
   }
 }
 
-}  // namespace run
+}  // namespace board

@@ -1,15 +1,15 @@
-// The directory search on the host's view of a directory, and the decoders of
-// the find data it leaves in the transfer area.
+// The DOS face of the directory search: SetDta, FindFirst and FindNext fill
+// the registered transfer area with the find data of what the search found,
+// and the decoders read them back.
 
 #include <algorithm>
 #include <cstdint>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "doskit/dos_match.h"
+#include "doskit/dir_search.h"
 #include "doskit/doskit.h"
 #include "doskit/dta_layout.h"
 #include "host/host.h"
@@ -18,10 +18,7 @@
 namespace doskit {
 namespace {
 
-constexpr int kFound = 0;
-constexpr int kNoFirstMatch = 2;
-constexpr int kPathNotFound = 3;
-constexpr int kNoMoreFiles = 18;
+using internal::kFound;
 
 struct Registry {
   DtaBuffer* current = nullptr;
@@ -29,12 +26,12 @@ struct Registry {
 };
 
 Registry& Areas() {
-  static Registry registry;
+  static Registry registry;  // State: the transfer areas registered
   return registry;
 }
 
 DtaBuffer& DefaultArea() {
-  static DtaBuffer area = [] {
+  static DtaBuffer area = [] {  // State: the transfer area before any SetDta
     DtaBuffer b;
     b.fill(' ');
     return b;
@@ -47,16 +44,9 @@ DtaBuffer& CurrentArea() {
   return r.current != nullptr ? *r.current : DefaultArea();
 }
 
-// The search in progress: a wildcard search goes through its view in order.
-struct Search {
-  std::shared_ptr<const host::DirView> view;
-  std::string pattern;  // upper-cased
-  std::size_t next = 0;
-  bool active = false;
-};
-
-Search& Current() {
-  static Search search;
+// The search in progress, which FindNext continues.
+internal::DirSearch& Current() {
+  static internal::DirSearch search;  // State: the search in progress
   return search;
 }
 
@@ -76,7 +66,7 @@ struct LatestEntry {
 };
 
 LatestEntry& Latest() {
-  static LatestEntry latest;
+  static LatestEntry latest;  // State: the latest entry found
   return latest;
 }
 
@@ -91,15 +81,15 @@ void PutFacts(DtaBuffer& b, const host::FileFacts& facts) {
                static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0xFFFFFFFFu)));
 }
 
-// Puts the entry into the transfer area b: its figures at once when `facts`
-// are given, else when they are first decoded.
-void Fill(DtaBuffer& b, const host::DirEntry& entry, const host::FileFacts* facts,
-          const std::shared_ptr<const host::DirView>& view) {
+// Puts the match into the transfer area b: its figures at once when the
+// search took them, else when they are first decoded.
+void Fill(DtaBuffer& b, const internal::Match& match) {
+  const host::DirEntry& entry = *match.entry;
   LatestEntry& latest = Latest();
   latest.number += 1;
   latest.name = entry.name;
-  latest.pending = facts == nullptr;
-  latest.view = latest.pending ? view : nullptr;
+  latest.pending = !match.hasFacts;
+  latest.view = latest.pending ? match.view : nullptr;
   latest.file = latest.pending ? &entry : nullptr;
   latest.area = &b;
 
@@ -109,9 +99,9 @@ void Fill(DtaBuffer& b, const host::DirEntry& entry, const host::FileFacts* fact
     b[dta::kGenerationAt + i] = static_cast<std::uint8_t>(latest.number >> (8 * i));
   }
   b[dta::kAttribute] = dta::kArchive;
-  if (facts != nullptr) {
-    latest.size = facts->size;
-    PutFacts(b, *facts);
+  if (match.hasFacts) {
+    latest.size = match.facts.size;
+    PutFacts(b, match.facts);
   } else {
     latest.size = 0;
     std::fill(b.begin() + dta::kTime, b.begin() + dta::kName, 0);
@@ -142,8 +132,7 @@ bool HoldsLatest(const DtaBuffer& b) {
 void Settle() {
   LatestEntry& latest = Latest();
   if (!latest.pending) return;
-  host::FileFacts facts;  // size 0, a time before 1980: the earliest the words hold
-  host::StatFile(*latest.view, *latest.file, facts);
+  const host::FileFacts facts = internal::FactsOf({latest.view, latest.file, false, {}});
   latest.size = facts.size;
   PutFacts(*latest.area, facts);
   latest.pending = false;
@@ -159,38 +148,6 @@ const DtaBuffer& Decodable(const DtaBuffer& buffer) {
   return *Latest().area;
 }
 
-const host::DirEntry* Lookup(const host::DirView& view, std::string_view name) {
-  auto it = std::lower_bound(
-      view.entries.begin(), view.entries.end(), name,
-      [](const host::DirEntry& e, std::string_view key) { return std::string_view(e.name) < key; });
-  if (it == view.entries.end() || it->name != name) return nullptr;
-  return &*it;
-}
-
-// One name, looked up in the view. A trailing dot stands for no extension, so
-// "README." finds README (and, failing that, a host file named so).
-const host::DirEntry* LookupName(const host::DirView& view, const std::string& name) {
-  const host::DirEntry* entry = nullptr;
-  if (name.size() > 1 && name.back() == '.' && name.find('.') == name.size() - 1) {
-    entry = Lookup(view, std::string_view(name).substr(0, name.size() - 1));
-  }
-  return entry != nullptr ? entry : Lookup(view, name);
-}
-
-// The next match of the search in progress, into the current area.
-bool Advance(Search& s) {
-  const std::vector<host::DirEntry>& entries = s.view->entries;
-  while (s.next < entries.size()) {
-    const host::DirEntry& entry = entries[s.next++];
-    if (MatchesDosPattern(s.pattern, entry.name)) {
-      Fill(CurrentArea(), entry, nullptr, s.view);
-      return true;
-    }
-  }
-  s = Search();
-  return false;
-}
-
 }  // namespace
 
 void SetDta(DtaBuffer& buffer) {
@@ -202,61 +159,15 @@ void SetDta(DtaBuffer& buffer) {
 }
 
 void FindFirst(int& status, std::string_view specification, int /*mask*/) {
-  Search& s = Current();
-  s = Search();  // a new search abandons the one in progress
-
-  specification = specification.substr(0, specification.find('\0'));
-  if (host::HasDrivePrefix(specification)) {
-    status = kPathNotFound;
-    return;
-  }
-  std::size_t name_at = specification.size();  // behind the last separator
-  while (name_at > 0 && specification[name_at - 1] != '\\' && specification[name_at - 1] != '/') {
-    --name_at;
-  }
-  const std::string_view dir_part = specification.substr(0, name_at);
-  std::string pattern = textio::Capitals(specification.substr(name_at));
-
-  // The presence test of one name: a name the directory held when it was
-  // last read, and whose file is still there, is found without asking
-  // whether the directory has changed since.
-  host::FileFacts facts;
-  if (!HasWildcard(pattern)) {
-    if (auto kept = host::KeptDosDirectory(dir_part)) {
-      const host::DirEntry* entry = LookupName(*kept, pattern);
-      if (entry != nullptr && host::StatFile(*kept, *entry, facts)) {
-        Fill(CurrentArea(), *entry, &facts, kept);
-        status = kFound;
-        return;
-      }
-    }
-  }
-
-  host::DosDirectory dir = host::ViewDosDirectory(dir_part);
-  if (dir.error != 0) {
-    status = kPathNotFound;
-    return;
-  }
-  if (HasWildcard(pattern)) {
-    s.view = std::move(dir.view);
-    s.pattern = std::move(pattern);
-    s.active = true;
-    status = Advance(s) ? kFound : kNoFirstMatch;
-    return;
-  }
-
-  const host::DirEntry* entry = LookupName(*dir.view, pattern);
-  if (entry == nullptr || !host::StatFile(*dir.view, *entry, facts)) {
-    status = kNoFirstMatch;
-    return;
-  }
-  Fill(CurrentArea(), *entry, &facts, dir.view);
-  status = kFound;
+  internal::Match match;
+  status = Current().First(specification, match);
+  if (status == kFound) Fill(CurrentArea(), match);
 }
 
 void FindNext(int& status) {
-  Search& s = Current();
-  status = s.active && Advance(s) ? kFound : kNoMoreFiles;
+  internal::Match match;
+  status = Current().Next(match);
+  if (status == kFound) Fill(CurrentArea(), match);
 }
 
 void DtaName(const DtaBuffer& buffer, textio::Text& name) {
@@ -302,19 +213,6 @@ void GetDta(int& segment, int& offset) {
   auto at = std::find(r.known.begin(), r.known.end(), r.current);
   segment = static_cast<int>(at - r.known.begin()) + 1;
   offset = 0;
-}
-
-dta::DateTimeWords dta::WordsOfTime(std::time_t modified) {
-  constexpr DateTimeWords kEarliest = {EncodeDate(1980, 1, 1), EncodeTime(0, 0, 0)};
-  constexpr DateTimeWords kLatest = {EncodeDate(2107, 12, 31), EncodeTime(23, 59, 58)};
-  std::tm tm{};
-  if (::localtime_r(&modified, &tm) == nullptr) return modified < 0 ? kEarliest : kLatest;
-  const long year = static_cast<long>(tm.tm_year) + 1900;
-  if (year < 1980) return kEarliest;
-  if (year > 2107) return kLatest;
-  // A leap second counts as the last two-second step of its minute.
-  return {EncodeDate(static_cast<int>(year), tm.tm_mon + 1, tm.tm_mday),
-          EncodeTime(tm.tm_hour, tm.tm_min, std::min(tm.tm_sec, 59))};
 }
 
 }  // namespace doskit

@@ -1,0 +1,141 @@
+#pragma once
+// board: what a run knows of the board. The settings and the areas as the
+// configuration file gives them, the template blocks with their macro codes,
+// the listings the run writes, and the counters of files and bytes.
+//
+// All of it lives in one RunState, created at start and reached through
+// State(). Lists have no fixed capacity; their live elements are numbered
+// from 1 (element 0 exists and holds nothing).
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "textio/textio.h"
+
+namespace board {
+
+using textio::Text;
+
+// Six colours, in the order of the COLOR fields: the fields as read.
+struct ColourSet {
+  Text nameColour;
+  Text sizeColour;
+  Text dateColour;
+  Text descColour;
+  Text missingColour;
+  Text textColour;
+};
+
+// The settings as the configuration file gives them.
+struct Settings {
+  Text extDescPrefix;
+  Text missingText;
+  Text updateText;
+  bool noDate = false;
+  bool noSize = false;
+  ColourSet colours;
+  bool listAreas = false;
+  bool asciiEnabled = false;
+  Text asciiFileName;
+  bool ansiEnabled = false;
+  Text ansiFileName;
+  bool ConfigErrorSeen = false;
+};
+
+struct Area {
+  Text description;
+  Text path;      // joined directly in front of file names
+  Text switches;  // in capitals
+};
+
+struct AreaList {
+  std::vector<Area> areas{1};  // areas[1..areaCount]
+  long areaCount = 0;
+};
+
+struct NofilePatterns {
+  std::vector<Text> patterns{1};  // patterns[1..count], in capitals
+  long count = 0;
+};
+
+struct TemplateLine {
+  Text text;          // with macro codes
+  Text colourPrefix;  // ESC "[0;" colour "m"
+};
+
+struct TemplateBlock {
+  std::vector<TemplateLine> lines;  // in the order met (index 0 is line 1)
+};
+
+// ESC "[0;" c "m".
+Text WrapColour(std::string_view c, textio::CallSite site = textio::CallSite::current());
+
+// The listings a run writes: the ASCII listing (AVAIL) and the ANSI listing
+// (AVAILANSI). Every line meant for the listings is written through Line,
+// which gives it to each enabled listing in turn and ends it there; a
+// listing that is not enabled is never written to.
+class Listings {
+ public:
+  struct Listing {
+    bool enabled = false;
+    int channel = 0;  // 0 while not open
+  };
+
+  // The enabled flags of the settings, and their colours wrapped into
+  // prefixes. Opens nothing.
+  void Configure(const Settings& settings);
+
+  bool AnyEnabled() const { return ascii.enabled || ansi.enabled; }
+
+  // One line: `ascii_part(channel)` writes its text into the ASCII listing,
+  // `ansi_part(channel)` into the ANSI listing, each only when enabled; the
+  // line end follows. The ASCII listing's line comes first.
+  template <typename AsciiPart, typename AnsiPart>
+  void Line(AsciiPart&& ascii_part, AnsiPart&& ansi_part) const {
+    if (ascii.enabled) {
+      ascii_part(ascii.channel);
+      textio::EndLine(ascii.channel);
+    }
+    if (ansi.enabled) {
+      ansi_part(ansi.channel);
+      textio::EndLine(ansi.channel);
+    }
+  }
+  // One line of the same text in both, the ANSI one after `ansi_prefix`.
+  void TextLine(std::string_view text, std::string_view ansi_prefix = {}) const;
+
+  Listing ascii;
+  Listing ansi;
+  // The colour prefixes of the ANSI listing: ESC "[0;" field "m".
+  ColourSet colours;
+};
+
+struct RunState {
+  float StartTime = 0;
+  Text ConfigFileName;
+  Settings settings;
+  AreaList areaList;
+  NofilePatterns nofilePatterns;
+  TemplateBlock header, footer, dirHeader, dirFooter;
+  Listings listings;
+  // Counters never wrap: they are wide integers.
+  long CurrentArea = 0;
+  std::int64_t AreaFiles = 0;
+  std::int64_t TotalFiles = 0;
+  std::int64_t AreaBytes = 0;
+  std::int64_t TotalBytes = 0;
+};
+
+// The state of this run.
+RunState& State();
+// A fresh state, as at the start of a run.
+void ResetState();
+
+// Writes one template line to an open listing channel with its macro codes
+// replaced, and CR LF. The date and time are read anew for every code.
+void PrintTemplateLine(int channel, std::string_view text);
+// Writes every line of the block to the open listings.
+void PrintTemplateBlock(const TemplateBlock& block);
+
+}  // namespace board

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "board/board.h"
+#include "run/run.h"
+
+namespace run {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Listings, AreaIndexLinesAreNeverBroken) {
+  char pattern[] = "/tmp/qelt-listings-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  board::ResetState();
+  board::RunState& s = board::State();
+  for (int i = 1; i <= 12; ++i) {
+    s.areaList.areas.push_back(
+        {"Area number " + std::to_string(i), "files\\" + std::to_string(i) + "\\", ""});
+  }
+  for (int i = 13; i <= 1000; ++i) s.areaList.areas.push_back({"D" + std::to_string(i), "", ""});
+  s.areaList.areaCount = 1000;
+  std::string name = dir + "/INDEX.TXT";
+  s.listings.ascii = {true, textio::FreeChannel()};
+  textio::OpenText(name, textio::OpenMode::Output, s.listings.ascii.channel);
+  WriteAreaIndex();
+  textio::CloseChannel(s.listings.ascii.channel);
+  std::ifstream in(name, std::ios::binary);
+  const std::string index(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(std::count(index.begin(), index.end(), '\n'), 1001);
+  for (const char* line : {"\nArea 7   Area number 7\r\n", "\nArea 100 D100\r\n",
+                           "\nArea 999 D999\r\n", "\nArea 1000 D1000\r\n\r\n"}) {
+    EXPECT_NE(index.find(line), std::string::npos) << line;
+  }
+  textio::CloseAll();
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace run

@@ -1,0 +1,89 @@
+#pragma once
+// Private to textio: one channel of the channel table, in one part per role,
+// and what the channel table and the starting and finishing of the written
+// files (whole_or_nothing.cpp) give each other.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "host/host.h"
+#include "textio/channel_buffer.h"
+#include "textio/textio.h"
+
+namespace textio::internal {
+
+inline constexpr unsigned char kLf = 10;
+inline constexpr unsigned char kCr = 13;
+inline constexpr unsigned char kCtrlZ = 26;
+
+// How a channel is finished.
+enum class Ending {
+  // Written out and closed; a WholeOrNothing channel whose finishing fails
+  // is undone.
+  Close,
+  // A WholeOrNothing channel's work is given up (the fatal path); any other
+  // channel is closed as by Close.
+  Discard,
+};
+
+struct Channel {
+  OpenMode mode = OpenMode::Input;
+  Safety safety = Safety::Plain;
+  host::FileHandle handle;
+  std::string fullName;  // absolute, a to z folded: the already-open check
+  std::string hostPath;  // the file as the host names it
+
+  // The buffer. Input: the bytes held and the next one; Output and Append:
+  // the bytes waiting to be written (count).
+  struct Buffer {
+    char bytes[kBufferSize];
+    std::size_t count = 0;
+    std::size_t position = 0;
+    bool moreData = false;  // Input: the text has not ended yet
+  } buf;
+
+  // Output and Append: the writing.
+  struct Writing {
+    std::uint8_t column = 0;   // wraps from 255 to 0
+    int error = 0;             // set once a write failed: nothing more is written
+    std::int64_t written = 0;  // bytes put on the channel
+  } out;
+
+  // WholeOrNothing Output: the file written instead, renamed over hostPath
+  // when the channel is closed.
+  struct Replacing {
+    std::string tempPath;
+  } replacing;
+
+  // Append: where writing started, and what was there before.
+  struct Appending {
+    std::int64_t writeStart = 0;
+    std::int64_t originalSize = 0;
+    std::string overwritten;  // the old bytes from writeStart to originalSize
+    bool keepBehind = false;  // they follow the new text (a Ctrl-Z ends the text early)
+    bool created = false;     // the open created the file
+    bool startsLine = true;
+  } append;
+};
+
+// Writes the waiting bytes out. A failure drops them and marks the channel,
+// so that no further write to it is tried; the DOS number is returned.
+host::DosError Flush(Channel& ch);
+
+// For a channel just opened in Append mode: finds where writing starts and
+// keeps what lies there, and moves the file position there.
+host::DosError StartAppend(Channel& ch);
+
+// An Append channel's new text ends the file: old bytes behind the Ctrl-Z
+// it overwrote, which were no text, do not become text behind it. When the
+// Ctrl-Z stood further back, the bytes from it on follow the new text again:
+// the new text goes at the end of the text, and nothing of the file is lost.
+// Nothing for any other channel.
+host::DosError CutBehindAppend(Channel& ch);
+
+// Finishes a WholeOrNothing channel: it takes effect whole, or the file is
+// left as it was. Returns the first failure.
+host::DosError FinishWholeOrNothing(Channel& ch, Ending ending);
+
+}  // namespace textio::internal
