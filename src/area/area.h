@@ -10,6 +10,7 @@
 // find (BinSearch gives 0), so it serves as the sink of a miss.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,15 +33,21 @@ LineKind ClassifyLine(std::string_view line, std::string_view ext_desc_prefix);
 // True when an entry (or a raw line) is a non-file line: empty, or its first
 // character is one of the non-file markers.
 bool IsNonFileLine(std::string_view line);
-// True when the scan treats the entry as a non-file entry: a non-file line, or
-// an entry that begins with the continuation prefix (a continuation line that
-// stood before the catalogue's first entry; no other entry can begin so).
+// The first line of an entry: the entry up to its first joined continuation
+// line.
+std::string_view FirstLine(std::string_view entry);
+// True when the scan treats the entry as a non-file entry, which its first
+// line decides: a non-file line (an empty one too, whatever continuation lines
+// join it), or a line that begins with the continuation prefix (a
+// continuation line that stood before the catalogue's first entry; no other
+// entry can begin so).
 bool IsNonFileEntry(std::string_view entry, std::string_view ext_desc_prefix);
-// Cuts a file line at its first blank: the name in capitals, the description
-// without its leading blanks. In an entry with continuation lines the name also
-// ends with the first line, so a name-only line keeps its continuation lines
-// as its description. The description is a part of `line`, valid as long as
-// the line is.
+// Cuts a file line into the name in capitals and the description. The name
+// ends at the first blank, at the first tab behind its first character, or at
+// the end of the entry's first line; the description follows without its
+// leading blanks and tabs, so a name-only line keeps its continuation lines as
+// its description. The description is a part of `line`, valid as long as the
+// line is.
 void CutFileLine(std::string_view line, Text& name, std::string_view& description);
 
 // ------------------------------------------------------------ the area's steps
@@ -55,6 +62,10 @@ struct WorkingTables {
   std::vector<std::int16_t> KeepFlags{1};
   // The directory's names that match a NOFILE pattern, sorted.
   std::vector<Text> ExcludeList{1};
+  // What stood in the catalogue behind its text, from a stray Ctrl-Z on
+  // (Ctrl-Z first), when it is more than padding; written back behind the
+  // kept entries.
+  std::string CatalogueTail;
 };
 
 // The tables of this run.
@@ -74,14 +85,16 @@ void BuildExcludeList(const board::Area& a);
 // byte order of the names; a name whose line would not read back as a file
 // line is left out. All new lines reach the catalogue or none.
 void UpdateCatalogue(const board::Area& a);
-// Reads the catalogue into EntryList, continuation lines joined with CR LF.
+// Reads the catalogue into EntryList, continuation lines joined with CR LF,
+// and what follows its text into CatalogueTail.
 void ReadCatalogue(const board::Area& a);
 // "/S": sorts the whole entries in byte order.
 void SortEntries();
 // Checks every entry against the directory, writes its listing lines, counts
 // the present files in AreaFiles and AreaBytes, and marks KeepFlags.
 void ScanEntries(const board::Area& a);
-// "/W": replaces the catalogue, whole or not at all, with the kept entries.
+// "/W": replaces the catalogue, whole or not at all, with the kept entries and
+// the catalogue's tail.
 void WriteCatalogue(const board::Area& a);
 
 // The 3-character month name of month 0..15: "???" for 0, "" past 12.

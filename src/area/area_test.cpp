@@ -65,7 +65,7 @@ TEST(EntryScan, ListingLineForms) {
        "G*.ZIP           1234 29-Jul-90 Pattern\r\n"
        "GONE.ZIP     MISSING Not here\r\n"
        "SUBDIR       MISSING A directory\r\n"
-       "SUBDIR/../.. MISSING Up\r\n",
+       "SUBDIR/../../OUTSIDE.ZIP MISSING Up\r\n",
        "<t>  -- Games --\r\n"
        "<n>GAME.ZIP     <s>    1234 <d>29-Jul-90 <e>A game\r\n+ with levels\r\n"
        "<n>OLD.ARC      <s>12345678 <d> 5-Jan-80 <e>Old archive\r\n"
@@ -74,7 +74,7 @@ TEST(EntryScan, ListingLineForms) {
        "<n>G*.ZIP       <s>    1234 <d>29-Jul-90 <e>Pattern\r\n"
        "<m>GONE.ZIP     <m>MISSING <e>Not here\r\n"
        "<m>SUBDIR       <m>MISSING <e>A directory\r\n"
-       "<m>SUBDIR/../.. <m>MISSING <e>Up\r\n"},
+       "<m>SUBDIR/../../OUTSIDE.ZIP <m>MISSING <e>Up\r\n"},
       {"NOSIZE, missing files not listed without /M", "/K", true, false,
        "  -- Games --\r\n"
        "GAME.ZIP     29-Jul-90 A game\r\n+ with levels\r\n"
@@ -135,6 +135,78 @@ TEST(EntryScan, ListingLineForms) {
     EXPECT_EQ(st.AreaBytes, 1234 + 12345678 + 123456789 + 3000000000LL + 1234);
     EXPECT_EQ(st.TotalFiles, 5);
     EXPECT_EQ(st.TotalBytes, st.AreaBytes);
+  }
+}
+
+struct EntryCase {
+  const char* title;
+  std::string prefix;
+  std::vector<std::string> files;  // each of one byte
+  std::string catalogue;
+  std::string ascii;
+  std::string ansi;
+  std::string written;  // by "/K/M/W"
+};
+
+// Entries that a catalogue holds in the wild: each is listed under its whole
+// name and is dropped by "/K" only when its file is truly missing.
+TEST(EntryScan, EntriesOfRealCatalogues) {
+  const EntryCase cases[] = {
+      {"an empty line with continuation lines is a heading, never missing", " ", {"A.ZIP"},
+       "\r\n Source Code CDROM\r\n -----\r\nA.ZIP a\r\n",
+       "\r\n Source Code CDROM\r\n -----\r\n"
+       "A.ZIP" + std::string(15, ' ') + "1 29-Jul-90 a\r\n",
+       "<t>\r\n Source Code CDROM\r\n -----\r\n"
+       "<n>A.ZIP        <s>       1 <d>29-Jul-90 <e>a\r\n",
+       "\r\n Source Code CDROM\r\n -----\r\nA.ZIP a\r\n"},
+      {"a name-only line keeps its continuation lines", " ", {"README"},
+       "README\r\n the read-me\r\n more\r\nGONE\r\n gone text\r\n",
+       "README" + std::string(14, ' ') + "1 29-Jul-90 \r\n the read-me\r\n more\r\n"
+       "GONE         MISSING \r\n gone text\r\n",
+       "<n>README       <s>       1 <d>29-Jul-90 <e>\r\n the read-me\r\n more\r\n"
+       "<m>GONE         <m>MISSING <e>\r\n gone text\r\n",
+       "README\r\n the read-me\r\n more\r\n"},
+      {"names longer than the name field stand whole", "", {"qelt-1.0.2-linux-x86_64.tar.gz",
+       "ABCDEFGH.ZIP", "ABCDEFGHI.ZIP"},
+       "qelt-1.0.2-linux-x86_64.tar.gz Release 1.0.2\r\n"
+       "qelt-1.0.3-linux-x86_64.tar.gz Release 1.0.3\r\n"
+       "ABCDEFGH.ZIP Twelve\r\nABCDEFGHI.ZIP Thirteen\r\nABCDEFGHIJ.ZIP Gone\r\n",
+       "QELT-1.0.2-LINUX-X86_64.TAR.GZ        1 29-Jul-90 Release 1.0.2\r\n"
+       "QELT-1.0.3-LINUX-X86_64.TAR.GZ MISSING Release 1.0.3\r\n"
+       "ABCDEFGH.ZIP        1 29-Jul-90 Twelve\r\n"
+       "ABCDEFGHI.ZIP        1 29-Jul-90 Thirteen\r\n"
+       "ABCDEFGHIJ.ZIP MISSING Gone\r\n",
+       "<n>QELT-1.0.2-LINUX-X86_64.TAR.GZ <s>       1 <d>29-Jul-90 <e>Release 1.0.2\r\n"
+       "<m>QELT-1.0.3-LINUX-X86_64.TAR.GZ <m>MISSING <e>Release 1.0.3\r\n"
+       "<n>ABCDEFGH.ZIP <s>       1 <d>29-Jul-90 <e>Twelve\r\n"
+       "<n>ABCDEFGHI.ZIP <s>       1 <d>29-Jul-90 <e>Thirteen\r\n"
+       "<m>ABCDEFGHIJ.ZIP <m>MISSING <e>Gone\r\n",
+       "qelt-1.0.2-linux-x86_64.tar.gz Release 1.0.2\r\n"
+       "ABCDEFGH.ZIP Twelve\r\nABCDEFGHI.ZIP Thirteen\r\n"},
+      // A name that begins with a tab keeps it, and no host name holds one.
+      {"a tab ends a name", "", {"52eint.exe"},
+       "52eint.exe\tReadme file\r\ngone.exe \t Gone\r\n\tTAB.ZIP x\r\n",
+       "52EINT.EXE          1 29-Jul-90 Readme file\r\n"
+       "GONE.EXE     MISSING Gone\r\n"
+       "\tTAB.ZIP     MISSING x\r\n",
+       "<n>52EINT.EXE   <s>       1 <d>29-Jul-90 <e>Readme file\r\n"
+       "<m>GONE.EXE     <m>MISSING <e>Gone\r\n"
+       "<m>\tTAB.ZIP     <m>MISSING <e>x\r\n",
+       "52eint.exe\tReadme file\r\n"},
+  };
+  for (const EntryCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    TestBoard b;
+    for (const std::string& name : c.files) b.Put(name, "x");
+    b.Put("FILES.BBS", c.catalogue);
+    board::State().settings.extDescPrefix = c.prefix;
+    board::State().nofilePatterns.patterns.push_back("FILES.BBS");
+    board::State().nofilePatterns.count = 1;
+    testing::Listings got = b.Run("/K/M/W");
+    EXPECT_EQ(got.ascii, c.ascii);
+    EXPECT_EQ(got.ansi, c.ansi);
+    EXPECT_EQ(b.Read("FILES.BBS"), c.written);
+    EXPECT_EQ(board::State().AreaFiles, static_cast<long>(c.files.size()));
   }
 }
 
@@ -219,9 +291,16 @@ struct WriteCase {
 
 TEST(WriteBack, RewritesTheKeptEntries) {
   const WriteCase cases[] = {
-      {"unsorted catalogue comes back as it was, CR LF, Ctrl-Z gone", "/W",
-       "zoo.zip Zoo\n; note\n\nA.ZIP   two  blanks  \r\nlast\x1a junk",
+      {"unsorted catalogue comes back as it was, CR LF, padding gone", "/W",
+       "zoo.zip Zoo\n; note\n\nA.ZIP   two  blanks  \r\nlast\x1a\x1a\r\n\0 \t"s,
        "zoo.zip Zoo\r\n; note\r\n\r\nA.ZIP   two  blanks  \r\nlast\r\n"},
+      {"text behind a Ctrl-Z comes back behind the entries, byte for byte", "/W",
+       "a.zip A\r\nlast\x1a junk",
+       "a.zip A\r\nlast\r\n\x1a junk"},
+      {"the tail stays last when the entries are sorted and dropped", "/S/K/W",
+       "gone.zip G\r\na.zip A\r\n\x1a" "b.zip joined\r\n+ more\n\x1a\x1a",
+       "a.zip A\r\n\x1a" "b.zip joined\r\n+ more\n\x1a\x1a"},
+      {"a catalogue that is all tail", "/S/K/W", "\x1a" "b.zip x\r\n", "\x1a" "b.zip x\r\n"},
       {"sorted by whole entries, continuations stay below their entry", "/S/W",
        "zoo.zip Zoo\r\n+ more zoo\r\narc.zip Arc\r\nZOO.ZIP Up\r\n\r\n  heading\r\n",
        "\r\n  heading\r\nZOO.ZIP Up\r\narc.zip Arc\r\nzoo.zip Zoo\r\n+ more zoo\r\n"},
@@ -295,6 +374,15 @@ TEST(Update, AppendsNewFilesInByteOrder) {
        "b.zip\nfiles.bbs\nA.ZIP new\r\nZ.TXT new\r\n"},
       {"a trailing Ctrl-Z is written over", "b.zip x\r\nfiles.bbs\r\n\x1a",
        "b.zip x\r\nfiles.bbs\r\nA.ZIP new\r\nZ.TXT new\r\n"},
+      {"a padding tail is written over", "b.zip x\r\nfiles.bbs\r\n\x1a\x1a\r\n\0\t "s,
+       "b.zip x\r\nfiles.bbs\r\nA.ZIP new\r\nZ.TXT new\r\n"},
+      // Text behind a Ctrl-Z names nothing; the new lines go in front of the
+      // Ctrl-Z, and the tail follows them, near the end or far from it.
+      {"text behind a Ctrl-Z near the end", "b.zip x\r\n\x1a" "files.bbs\r\n",
+       "b.zip x\r\nA.ZIP new\r\nFILES.BBS new\r\nZ.TXT new\r\n\x1a" "files.bbs\r\n"},
+      {"text behind a Ctrl-Z far from the end",
+       "b.zip x\r\nfiles.bbs\x1a" + std::string(200, 'c') + "\r\n",
+       "b.zip x\r\nfiles.bbs\r\nA.ZIP new\r\nZ.TXT new\r\n\x1a" + std::string(200, 'c') + "\r\n"},
       {"wildcards and continuation lines name nothing", "*.* all\r\n+ b.zip\r\nz.txt\r\n",
        "*.* all\r\n+ b.zip\r\nz.txt\r\nA.ZIP new\r\nB.ZIP new\r\nFILES.BBS new\r\n"},
       {"an empty catalogue", "", "A.ZIP new\r\nB.ZIP new\r\nFILES.BBS new\r\nZ.TXT new\r\n"},

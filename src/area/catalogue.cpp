@@ -27,6 +27,10 @@ void ReadCatalogue(const board::Area& a) {
       entries.push_back(std::move(line));
     }
   }
+  // Text behind a stray Ctrl-Z (catalogues joined by a copy command hold
+  // whole runs of entries there) is no entry, but it is not lost either.
+  Tables().CatalogueTail = textio::ReadTail(in);
+  if (textio::IsPaddingTail(Tables().CatalogueTail)) Tables().CatalogueTail.clear();
   textio::CloseChannel(in);
 }
 
@@ -44,6 +48,7 @@ void WriteCatalogue(const board::Area& a) {
     textio::WriteText(out, t.EntryList[i]);
     textio::EndLine(out);
   }
+  textio::WriteText(out, t.CatalogueTail);
   textio::CloseChannel(out);
 }
 

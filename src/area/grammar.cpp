@@ -1,6 +1,7 @@
 // The catalogue line grammar: which lines continue an entry, which name no
 // file, and how a file line is cut into its name and its description.
 
+#include <algorithm>
 #include <string_view>
 
 #include "area/area.h"
@@ -22,17 +23,25 @@ LineKind ClassifyLine(std::string_view line, std::string_view ext_desc_prefix) {
   return IsNonFileLine(line) ? LineKind::NonFile : LineKind::File;
 }
 
+std::string_view FirstLine(std::string_view entry) {
+  // A line as read holds no CR: one in an entry is where a continuation line
+  // was joined.
+  return entry.substr(0, entry.find('\r'));
+}
+
 bool IsNonFileEntry(std::string_view entry, std::string_view ext_desc_prefix) {
-  return ClassifyLine(entry, ext_desc_prefix) != LineKind::File;
+  return ClassifyLine(FirstLine(entry), ext_desc_prefix) != LineKind::File;
 }
 
 void CutFileLine(std::string_view line, Text& name, std::string_view& description) {
-  // Only the blank separates; a CR can stand in an entry only where a
-  // continuation line was joined, and the name never runs into that line.
-  std::size_t end = line.find_first_of(" \r");
+  // The name ends at a blank, at a tab behind its first character (a tab in
+  // front stays in the name), or where the first line ends.
+  const std::size_t blankOrCr = line.find_first_of(" \r");
+  const std::size_t tab = line.empty() ? std::string_view::npos : line.find('\t', 1);
+  std::size_t end = std::min(blankOrCr, tab);
   if (end == std::string_view::npos) end = line.size();
   name = textio::Capitals(line.substr(0, end));
-  const std::size_t start = line.find_first_not_of(' ', end);
+  const std::size_t start = line.find_first_not_of(" \t", end);
   description = start == std::string_view::npos ? std::string_view() : line.substr(start);
 }
 

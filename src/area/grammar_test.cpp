@@ -41,15 +41,20 @@ TEST(Grammar, ClassifiesAndCutsLines) {
       {"+", "++", LineKind::NonFile},
       {"util.zip   Disk utilities  ", "", LineKind::File, "UTIL.ZIP", "Disk utilities  "},
       {"README", "", LineKind::File, "README", ""},
-      {"GAME.ZIP A game\r\n+ more text", "+", LineKind::File, "GAME.ZIP", "A game\r\n+ more text"},
-      // A name-only line keeps its continuation lines as its description.
-      {"README\r\n+ more", "+", LineKind::File, "README", "\r\n+ more"},
-      // Only the blank separates; other first characters name files.
+      {"README   ", "", LineKind::File, "README", ""},
+      // A tab behind the first character ends the name, and leading tabs and
+      // blanks of the description go with it; a tab in front stays in the name.
+      {"clip.exe\tPatch", "", LineKind::File, "CLIP.EXE", "Patch"},
+      {"clip.exe \t \t Patch\tfor 5.2", "", LineKind::File, "CLIP.EXE", "Patch\tfor 5.2"},
+      {"a\tb c", "", LineKind::File, "A", "b c"},
+      {"clip.exe\t", "", LineKind::File, "CLIP.EXE", ""},
       {"\tTAB.ZIP x", "", LineKind::File, "\tTAB.ZIP", "x"},
-      {"a\tb c", "", LineKind::File, "A\tB", "c"},
+      {"\t\tx", "", LineKind::File, "\t", "x"},
       {"-----------", "", LineKind::File, "-----------", ""},
       {"*.* all", "", LineKind::File, "*.*", "all"},
       {"@ab$\x84z.zip x", "", LineKind::File, "@AB$\x84Z.ZIP", "x"},
+      {"qelt-1.0.2-linux-x86_64.tar.gz Release", "", LineKind::File,
+       "QELT-1.0.2-LINUX-X86_64.TAR.GZ", "Release"},
   };
   for (const GrammarCase& c : cases) {
     SCOPED_TRACE("line: " + c.line + " prefix: " + c.prefix);
@@ -59,6 +64,43 @@ TEST(Grammar, ClassifiesAndCutsLines) {
     Text name = "old";
     std::string_view description = "old";
     CutFileLine(c.line, name, description);
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(description, c.description);
+  }
+}
+
+struct EntryCase {
+  std::string entry;
+  std::string prefix;
+  bool nonFile;
+  std::string name = {};  // for file entries
+  std::string description = {};
+};
+
+// An entry is a file entry or a non-file entry by its first line; its
+// continuation lines never change that, and the name never runs into them.
+TEST(Grammar, EntriesAreClassifiedByTheirFirstLine) {
+  const EntryCase cases[] = {
+      // An empty line with indented continuation lines (EXTDESC one blank).
+      {"\r\n Source Code CDROM\r\n ------", " ", true},
+      {"\r\n+ more", "+", true},
+      {"; remark\r\n+ more", "+", true},
+      // A continuation line before the first entry, with its followers.
+      {"+ orphan\r\n+ more", "+", true},
+      {"GAME.ZIP A game\r\n+ more text", "+", false, "GAME.ZIP", "A game\r\n+ more text"},
+      // A name-only line keeps its continuation lines as its description.
+      {"README\r\n+ more", "+", false, "README", "\r\n+ more"},
+      {"README  \r\n more", " ", false, "README", "\r\n more"},
+      {"clip.exe\r\n\tindented", "\t", false, "CLIP.EXE", "\r\n\tindented"},
+      {"a.zip\tOne\r\n| two", "|", false, "A.ZIP", "One\r\n| two"},
+  };
+  for (const EntryCase& c : cases) {
+    SCOPED_TRACE("entry: " + c.entry + " prefix: " + c.prefix);
+    EXPECT_EQ(IsNonFileEntry(c.entry, c.prefix), c.nonFile);
+    if (c.nonFile) continue;
+    Text name;
+    std::string_view description;
+    CutFileLine(c.entry, name, description);
     EXPECT_EQ(name, c.name);
     EXPECT_EQ(description, c.description);
   }

@@ -24,13 +24,21 @@ constexpr std::string_view kMonthNames = "???JanFebMarAprMayJunJulAugSepOctNovDe
 constexpr std::string_view kNameField = "\\          \\ ";
 constexpr std::string_view kSizeField = "######## ";
 constexpr std::string_view kDateField = "##_-\\ \\_-## ";
-constexpr std::string_view kMissingLine = "\\          \\ &&";
-constexpr std::string_view kAnsiNameField = "&\\          \\ ";
 constexpr std::string_view kAnsiSizeField = "&######## ";
 constexpr std::string_view kAnsiDateField = "&##_-\\ \\_-## ";
-// Missing colour, name field, missing colour, missing text, description
-// colour, the description whole.
-constexpr std::string_view kAnsiMissingLine = "&\\          \\ &&&&";
+constexpr std::size_t kNameWidth = 12;
+
+// The name left-aligned in the 12 characters of the name field, then a blank.
+// A longer name stands whole, followed by one blank, and the rest of its line
+// moves right: cut to 12, it would name a file that no caller can ask for.
+void WriteNameField(int channel, std::string_view name) {
+  if (name.size() <= kNameWidth) {
+    textio::WriteTemplate(channel, kNameField, {name});
+  } else {
+    textio::WriteText(channel, name);
+    textio::WriteText(channel, " ");
+  }
+}
 
 // A name that could reach outside the area's directory is never searched for.
 bool NameStaysInArea(std::string_view name) {
@@ -48,15 +56,22 @@ class EntryLines {
 
   void NonFile(std::string_view entry) const { listings_.TextLine(entry, colours_.textColour); }
 
+  // The ANSI line: missing colour, name field, missing colour, missing text,
+  // description colour, the description whole.
   void Missing(std::string_view name, std::string_view description) const {
     listings_.Line(
         [&](int channel) {
-          textio::WriteTemplate(channel, kMissingLine, {name, settings_.missingText, description});
+          WriteNameField(channel, name);
+          textio::WriteText(channel, settings_.missingText);
+          textio::WriteText(channel, description);
         },
         [&](int channel) {
-          textio::WriteTemplate(channel, kAnsiMissingLine,
-                                {colours_.missingColour, name, colours_.missingColour,
-                                 settings_.missingText, colours_.descColour, description});
+          textio::WriteText(channel, colours_.missingColour);
+          WriteNameField(channel, name);
+          textio::WriteText(channel, colours_.missingColour);
+          textio::WriteText(channel, settings_.missingText);
+          textio::WriteText(channel, colours_.descColour);
+          textio::WriteText(channel, description);
         });
   }
 
@@ -67,13 +82,14 @@ class EntryLines {
     const Value year = std::int64_t{f.year % 100};
     listings_.Line(
         [&](int channel) {
-          textio::WriteTemplate(channel, kNameField, {name});
+          WriteNameField(channel, name);
           if (!settings_.noSize) textio::WriteTemplate(channel, kSizeField, {f.size});
           if (!settings_.noDate) textio::WriteTemplate(channel, kDateField, {day, month, year});
           textio::WriteText(channel, description);
         },
         [&](int channel) {
-          textio::WriteTemplate(channel, kAnsiNameField, {colours_.nameColour, name});
+          textio::WriteText(channel, colours_.nameColour);
+          WriteNameField(channel, name);
           if (!settings_.noSize) {
             textio::WriteTemplate(channel, kAnsiSizeField, {colours_.sizeColour, f.size});
           }

@@ -40,7 +40,8 @@ struct Channel {
     char bytes[kBufferSize];
     std::size_t count = 0;
     std::size_t position = 0;
-    bool moreData = false;  // Input: the text has not ended yet
+    bool moreData = false;      // Input: the text has not ended yet
+    bool endedAtCtrlZ = false;  // Input: the text ended at a Ctrl-Z, at `position`
   } buf;
 
   // Output and Append: the writing.
@@ -60,8 +61,8 @@ struct Channel {
   struct Appending {
     std::int64_t writeStart = 0;
     std::int64_t originalSize = 0;
-    std::string overwritten;  // the old bytes from writeStart to originalSize
-    bool keepBehind = false;  // they follow the new text (a Ctrl-Z ends the text early)
+    std::string overwritten;  // the old bytes from writeStart to originalSize: the tail
+    bool keepBehind = false;  // they follow the new text (the tail is not padding)
     bool created = false;     // the open created the file
     bool startsLine = true;
   } append;
@@ -75,11 +76,13 @@ host::DosError Flush(Channel& ch);
 // keeps what lies there, and moves the file position there.
 host::DosError StartAppend(Channel& ch);
 
-// An Append channel's new text ends the file: old bytes behind the Ctrl-Z
-// it overwrote, which were no text, do not become text behind it. When the
-// Ctrl-Z stood further back, the bytes from it on follow the new text again:
-// the new text goes at the end of the text, and nothing of the file is lost.
-// Nothing for any other channel.
+// Adds to `bytes` everything from the file position to the end of the file.
+host::DosError ReadToEnd(host::FileHandle handle, std::string& bytes);
+
+// An Append channel's new text stands where the old text ended. A tail behind
+// it that is real text follows the new text again, Ctrl-Z first, so nothing
+// of the file is lost; a padding tail is cut away. Nothing for any other
+// channel.
 host::DosError CutBehindAppend(Channel& ch);
 
 // Finishes a WholeOrNothing channel: it takes effect whole, or the file is

@@ -85,6 +85,16 @@ host::DosError internal::Flush(Channel& ch) {
   return error;
 }
 
+host::DosError internal::ReadToEnd(host::FileHandle handle, std::string& bytes) {
+  char block[kBufferSize];
+  for (;;) {
+    std::size_t got = 0;
+    host::DosError error = host::ReadFile(handle, block, sizeof block, got);
+    if (error != 0 || got == 0) return error;
+    bytes.append(block, got);
+  }
+}
+
 namespace {
 
 using internal::Flush;
@@ -135,6 +145,7 @@ int NextChar(Channel& ch, const CallSite& site) {
   unsigned char c = static_cast<unsigned char>(ch.buf.bytes[ch.buf.position]);
   if (c == kCtrlZ) {
     ch.buf.moreData = false;  // the position stays on it: nothing behind is read
+    ch.buf.endedAtCtrlZ = true;
     return kEnd;
   }
   ++ch.buf.position;
@@ -355,6 +366,27 @@ bool AtEnd(int channel, CallSite site) {
   if (NextChar(ch, site) == kEnd) return true;
   Unread(ch);
   return false;
+}
+
+bool IsPaddingTail(std::string_view tail) {
+  for (char c : tail) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b != kCtrlZ && b != kNul && b != kCr && b != kLf && b != kTab && b != kBlank) return false;
+  }
+  return true;
+}
+
+std::string ReadTail(int channel, CallSite site) {
+  Channel& ch = InputChannel(channel, site);
+  while (NextChar(ch, site) != kEnd) {
+  }
+  std::string tail;
+  if (!ch.buf.endedAtCtrlZ) return tail;
+  tail.assign(ch.buf.bytes + ch.buf.position, ch.buf.count - ch.buf.position);
+  ch.buf.position = ch.buf.count;
+  host::DosError error = internal::ReadToEnd(ch.handle, tail);
+  if (error != 0) Fail(error, site);
+  return tail;
 }
 
 bool AppendStartsLine(int channel, CallSite site) {

@@ -186,6 +186,51 @@ TEST_F(ChannelsTest, CtrlZOnTheBufferEdge) {
   }
 }
 
+// The tail is every byte from the Ctrl-Z that ended the text to the end of
+// the file, whatever of the text was read before, wherever the buffer stands.
+TEST_F(ChannelsTest, TheTailIsWhatFollowsTheText) {
+  const std::string behind = "\x1A" "b.zip two\r\n\x1A\0z"s + std::string(kBufferSize + 7, 'y');
+  struct Case {
+    std::string what;
+    std::string bytes;
+    std::string reads;  // before the tail is taken
+    std::string tail;
+  };
+  std::vector<Case> cases = {
+      {"no Ctrl-Z", "a.zip one\r\n", "LE", ""},
+      {"empty file", "", "", ""},
+      {"a trailing Ctrl-Z", "a.zip one\r\n\x1A", "LE", "\x1A"},
+      {"text behind, all read", "a.zip one\r\n" + behind, "LE", behind},
+      {"text behind, nothing read", "a.zip one\r\n" + behind, "", behind},
+      {"text behind, a line left unread", "a\r\nb\r\n" + behind, "L", behind},
+  };
+  for (std::size_t n : {kBufferSize - 1, kBufferSize, kBufferSize + 1}) {
+    cases.push_back({"Ctrl-Z at " + std::to_string(n), std::string(n, 'a') + behind, "LE", behind});
+  }
+  for (const Case& c : cases) {
+    Put("in.txt", c.bytes);
+    OpenText("in.txt", OpenMode::Input, 1);
+    Reads(1, c.reads);
+    EXPECT_EQ(ReadTail(1), c.tail) << c.what;
+    EXPECT_TRUE(AtEnd(1)) << c.what;
+    CloseChannel(1);
+  }
+}
+
+TEST(Tail, PaddingIsOnlyCtrlZNulLineEndsTabsAndBlanks) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", true},
+      {"\x1A", true},
+      {"\x1A\x1A\x1A\r\n", true},
+      {"\x1A\0\0\r\n\t \n\r\x1A"s, true},
+      {"\x1Ax", false},
+      {"\x1A\r\n.", false},
+      {"\x1A\x1B", false},
+      {"\x1A\xFF", false},
+  };
+  for (const auto& [tail, padding] : cases) EXPECT_EQ(IsPaddingTail(tail), padding) << tail;
+}
+
 TEST_F(ChannelsTest, TextsLongerThanTheLimitFail) {
   struct Case {
     std::string bytes;
@@ -352,11 +397,15 @@ TEST_F(ChannelsTest, ColumnCountsPrintingCharacters) {
   }
 }
 
-TEST_F(ChannelsTest, AppendStartsAtATrailingCtrlZ) {
+// Writing starts where the text ends, at the first Ctrl-Z wherever it stands.
+// What lies from there on is the file's tail: kept behind the new text, Ctrl-Z
+// first, unless it is nothing but padding.
+TEST_F(ChannelsTest, AppendWritesWhereTheTextEnds) {
   std::string tail72 =
       std::string(71, 'x') + "\n\x1A" + std::string(127, 'y');  // Ctrl-Z 128 from the end
   std::string early =
       std::string(50, 'x') + "\x1A" + std::string(149, 'y');  // outside the last 128
+  std::string padded = "a\r\n\x1A" + std::string(300, '\0') + "\r\n \t\x1A\x1A";
   struct Case {
     const char* what;
     bool exists;
@@ -371,12 +420,16 @@ TEST_F(ChannelsTest, AppendStartsAtATrailingCtrlZ) {
       {"ends inside a line", true, "abc", "abcnew", false},
       {"trailing Ctrl-Z", true, "abc\r\n\x1A", "abc\r\nnew", true},
       {"Ctrl-Z run", true, "abc\x1A\x1A\x1A\x1A\x1A", "abcnew", false},
-      {"junk behind Ctrl-Z", true, "a\r\n\x1Ajunk junk", "a\r\nnew", true},
       {"Ctrl-Z only", true, "\x1A", "new", true},
-      {"Ctrl-Z 128 from the end", true, tail72, tail72.substr(0, 72) + "new", true},
-      // Text written behind it would never be read: it goes in front of the
-      // Ctrl-Z, and everything from the Ctrl-Z on is kept behind it.
+      {"padding of every kind, long", true, padded, "a\r\nnew", true},
+      {"text behind a Ctrl-Z near the end", true, "a\r\n\x1Ajunk junk", "a\r\nnew\x1Ajunk junk",
+       true},
+      {"text behind a Ctrl-Z that ends a line's text", true, "abc\x1A\r\nb.zip\r\n",
+       "abcnew\x1A\r\nb.zip\r\n", false},
+      {"Ctrl-Z 128 from the end", true, tail72, tail72.substr(0, 72) + "new" + tail72.substr(72),
+       true},
       {"Ctrl-Z earlier", true, early, early.substr(0, 50) + "new" + early.substr(50), false},
+      {"Ctrl-Z first", true, "\x1A" "b.zip", "new\x1A" "b.zip", true},
   };
   for (const Case& c : cases) {
     std::filesystem::remove("cat.bbs");

@@ -164,8 +164,18 @@ Text ReadField(int channel, CallSite site = CallSite::current());
 Text ReadLine(int channel, CallSite site = CallSite::current());
 // True when the next read would meet the end of the text.
 bool AtEnd(int channel, CallSite site = CallSite::current());
+// The tail of an Input channel's file: the bytes from the Ctrl-Z that ended
+// its text to the end of the file, Ctrl-Z first; empty when no Ctrl-Z ended
+// it. What is left of the text is passed over first.
+std::string ReadTail(int channel, CallSite site = CallSite::current());
+// True when a tail holds nothing but Ctrl-Z, NUL, CR, LF, tab and blank: the
+// padding an editor or a transfer left, not text of the file. A rewrite or an
+// append drops such a tail and keeps any other whole.
+bool IsPaddingTail(std::string_view tail);
 // For an Append channel: true when the text before the place where writing
-// starts is empty or ends with a line end (CR or LF).
+// starts is empty or ends with a line end (CR or LF). Writing starts where the
+// text ends, at the first Ctrl-Z; a tail behind it that is not padding follows
+// the new text when the channel is closed.
 bool AppendStartsLine(int channel, CallSite site = CallSite::current());
 // Writes out the buffer and closes; a number that is not open is ignored.
 void CloseChannel(int channel, CallSite site = CallSite::current());

@@ -2,6 +2,7 @@
 // where an append starts writing, what it keeps to put back, and how a
 // WholeOrNothing channel is finished or undone.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -13,9 +14,6 @@
 
 namespace textio::internal {
 namespace {
-
-// Append finds where writing starts among the last bytes of the file.
-constexpr std::int64_t kAppendScan = 128;
 
 // Puts an Append channel's file back as it was at the open.
 host::DosError UndoAppend(Channel& ch) {
@@ -33,21 +31,18 @@ host::DosError UndoAppend(Channel& ch) {
   return error;
 }
 
-// The position of the first Ctrl-Z before `limit`, or -1; the file position
-// is left anywhere.
-std::int64_t FirstCtrlZBefore(host::FileHandle handle, std::int64_t limit, host::DosError& error) {
+// The position of the file's first Ctrl-Z, or -1; the file position is left
+// anywhere.
+std::int64_t FirstCtrlZ(host::FileHandle handle, host::DosError& error) {
   error = host::SeekTo(handle, 0);
   std::int64_t at = 0;
   char block[kBufferSize];
-  while (error == 0 && at < limit) {
+  while (error == 0) {
     std::size_t got = 0;
     error = host::ReadFile(handle, block, sizeof block, got);
     if (error != 0 || got == 0) break;
     const void* z = std::memchr(block, kCtrlZ, got);
-    if (z != nullptr) {
-      std::int64_t found = at + (static_cast<const char*>(z) - block);
-      return found < limit ? found : -1;
-    }
+    if (z != nullptr) return at + (static_cast<const char*>(z) - block);
     at += static_cast<std::int64_t>(got);
   }
   return -1;
@@ -56,64 +51,27 @@ std::int64_t FirstCtrlZBefore(host::FileHandle handle, std::int64_t limit, host:
 }  // namespace
 
 host::DosError StartAppend(Channel& ch) {
+  // Writing starts where the text ends: at the file's first Ctrl-Z, or at its
+  // end. The byte in front of that place is read too, to see how the text
+  // before ends, and so is everything behind it, the file's tail.
   host::DosError error = 0;
-  // Writing starts at the first Ctrl-Z among the last kAppendScan bytes,
-  // or at the end. One byte more is read to see how the text before ends.
   std::int64_t size = 0;
   if ((error = host::FileSize(ch.handle, size)) != 0) return error;
-  std::int64_t scanFrom = size > kAppendScan ? size - kAppendScan : 0;
-  std::int64_t readFrom = scanFrom > 0 ? scanFrom - 1 : 0;
-  char tail[kAppendScan + 1];
-  std::size_t got = 0;
-  if ((error = host::SeekTo(ch.handle, readFrom)) != 0) return error;
-  while (readFrom + static_cast<std::int64_t>(got) < size) {
-    std::size_t more = 0;
-    error = host::ReadFile(ch.handle, tail + got, sizeof tail - got, more);
-    if (error != 0) return error;
-    if (more == 0) break;
-    got += more;
-  }
-  std::size_t start = got;
-  for (std::size_t i = static_cast<std::size_t>(scanFrom - readFrom); i < got; ++i) {
-    if (static_cast<unsigned char>(tail[i]) == kCtrlZ) {
-      start = i;
-      break;
-    }
-  }
-  ch.append.originalSize = size;
-  ch.append.writeStart = readFrom + static_cast<std::int64_t>(start);
-  ch.append.overwritten.assign(tail + start, got - start);
-  ch.append.startsLine =
-      ch.append.writeStart == 0 || tail[start - 1] == kCr || tail[start - 1] == kLf;
-  // A Ctrl-Z further back ends the text there: new text written behind it
-  // would never be read. It goes in front of that Ctrl-Z instead, and what
-  // lay from the Ctrl-Z on follows it.
-  const std::int64_t early = FirstCtrlZBefore(ch.handle, scanFrom, error);
+  std::int64_t end = FirstCtrlZ(ch.handle, error);
   if (error != 0) return error;
-  if (early >= 0) {
-    ch.append.writeStart = early;
-    ch.append.keepBehind = true;
-    ch.append.overwritten.resize(static_cast<std::size_t>(size - early));
-    char before = 0;
-    if ((error = host::SeekTo(ch.handle, early > 0 ? early - 1 : 0)) != 0) return error;
-    std::size_t filled = 0;
-    if (early > 0) {
-      std::size_t one = 0;
-      if ((error = host::ReadFile(ch.handle, &before, 1, one)) != 0) return error;
-    }
-    while (filled < ch.append.overwritten.size()) {
-      std::size_t more = 0;
-      error = host::ReadFile(ch.handle, ch.append.overwritten.data() + filled,
-                             ch.append.overwritten.size() - filled, more);
-      if (error != 0) return error;
-      if (more == 0) break;
-      filled += more;
-    }
-    ch.append.overwritten.resize(filled);
-    ch.append.startsLine = early == 0 || before == kCr || before == kLf;
-  }
-  if ((error = host::SeekTo(ch.handle, ch.append.writeStart)) != 0) return error;
-  return 0;
+  if (end < 0) end = size;
+  const std::int64_t readFrom = end > 0 ? end - 1 : 0;
+  std::string bytes;
+  if ((error = host::SeekTo(ch.handle, readFrom)) != 0) return error;
+  if ((error = ReadToEnd(ch.handle, bytes)) != 0) return error;
+  const std::size_t at = static_cast<std::size_t>(end - readFrom);
+  ch.append.originalSize = size;
+  ch.append.writeStart = end;
+  ch.append.overwritten = bytes.substr(std::min(at, bytes.size()));
+  // A tail of real text follows the new text; padding is dropped.
+  ch.append.keepBehind = !IsPaddingTail(ch.append.overwritten);
+  ch.append.startsLine = end == 0 || bytes.empty() || bytes[0] == kCr || bytes[0] == kLf;
+  return host::SeekTo(ch.handle, ch.append.writeStart);
 }
 
 host::DosError CutBehindAppend(Channel& ch) {
