@@ -95,6 +95,49 @@ done
 printf 'time per entry, 10x50000 against 100x1000: %.2f\n' \
   "$(calc "${per_entry[10 50000]} / ${per_entry[100 1000]}")"
 
+# What the web listing adds to a run on the first board. Target: at most 25%.
+# The runs with and without it alternate, so that both meet the same load;
+# the best of each is taken, by wall time and by processor time (user and
+# system), which a busy machine disturbs less.
+board="$bench_dir/board-100x1000"
+{ cat "$board/QELT.CFG"; printf 'AVAILHTML, avail.htm\r\nHTMLBASE, https://files.example.org/\r\n'; } \
+  >"$board/QELT-HTML.CFG"
+python3 - "$qelt" "$board" "$runs" <<'PY'
+import glob, os, shutil, subprocess, sys, time
+
+qelt, board, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+
+def restore():
+    for f in glob.glob(os.path.join(board, "pristine", "*.BBS")):
+        area = os.path.basename(f)[:-len(".BBS")]
+        shutil.copyfile(f, os.path.join(board, area, "FILES.BBS"))
+    for name in ("avail.txt", "avail.ans", "avail.htm"):
+        if os.path.exists(os.path.join(board, name)):
+            os.remove(os.path.join(board, name))
+
+def once(config):
+    restore()
+    start = time.perf_counter()
+    child = subprocess.Popen([qelt, config], cwd=board, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    if status != 0:
+        sys.exit("qelt %s: status %d" % (config, status))
+    return wall, usage.ru_utime + usage.ru_stime
+
+best = {}
+for _ in range(runs):
+    for config in ("QELT.CFG", "QELT-HTML.CFG"):
+        wall, cpu = once(config)
+        old = best.get(config, (wall, cpu))
+        best[config] = (min(old[0], wall), min(old[1], cpu))
+restore()
+(w0, c0), (w1, c1) = best["QELT.CFG"], best["QELT-HTML.CFG"]
+print("web listing on 100x1000: %.3f s without, %.3f s with AVAILHTML: %+.1f%% "
+      "(processor time %.3f s and %.3f s: %+.1f%%)"
+      % (w0, w1, (w1 / w0 - 1) * 100, c0, c1, (c1 / c0 - 1) * 100))
+PY
+
 # The directory search on its own, beside a plain stat() loop and a plain
 # readdir() pass over the same directory of 50,000 files.
 if [ -x "$build/dir_search_bench" ]; then

@@ -10,6 +10,7 @@
 #include "area/area.h"
 #include "board/board.h"
 #include "doskit/doskit.h"
+#include "html/html.h"
 #include "search/search.h"
 #include "textio/textio.h"
 
@@ -40,6 +41,16 @@ void WriteNameField(int channel, std::string_view name) {
   }
 }
 
+// The same field appended to a line that is built whole.
+void AppendNameField(Text& line, std::string_view name) {
+  if (name.size() <= kNameWidth) {
+    textio::AppendTemplate(line, kNameField, {name});
+  } else {
+    line += name;
+    line += ' ';
+  }
+}
+
 // A name that could reach outside the area's directory is never searched for.
 bool NameStaysInArea(std::string_view name) {
   for (char c : name) {
@@ -51,7 +62,7 @@ bool NameStaysInArea(std::string_view name) {
 // The listing lines of one entry, written into every enabled listing.
 class EntryLines {
  public:
-  EntryLines(const board::Listings& listings, const board::Settings& settings)
+  EntryLines(board::Listings& listings, const board::Settings& settings)
       : listings_(listings), colours_(listings.colours), settings_(settings) {}
 
   void NonFile(std::string_view entry) const { listings_.TextLine(entry, colours_.textColour); }
@@ -65,21 +76,24 @@ class EntryLines {
           textio::WriteText(channel, settings_.missingText);
           textio::WriteText(channel, description);
         },
-        [&](int channel) {
-          textio::WriteText(channel, colours_.missingColour);
-          WriteNameField(channel, name);
-          textio::WriteText(channel, colours_.missingColour);
-          textio::WriteText(channel, settings_.missingText);
-          textio::WriteText(channel, colours_.descColour);
-          textio::WriteText(channel, description);
+        [&](Text& line) {
+          line += colours_.missingColour;
+          AppendNameField(line, name);
+          line += colours_.missingColour;
+          line += settings_.missingText;
+          line += colours_.descColour;
+          line += description;
         });
   }
 
+  // In the web listing the name, which stands first on the line, links to
+  // the file as it stands on disk.
   void Present(std::string_view name, const doskit::FoundFile& f,
                std::string_view description) const {
     const Text month = MonthName(f.month);
     const Value day = std::int64_t{f.day};
     const Value year = std::int64_t{f.year % 100};
+    const html::Link link{0, name.size(), f.hostName};
     listings_.Line(
         [&](int channel) {
           WriteNameField(channel, name);
@@ -87,22 +101,23 @@ class EntryLines {
           if (!settings_.noDate) textio::WriteTemplate(channel, kDateField, {day, month, year});
           textio::WriteText(channel, description);
         },
-        [&](int channel) {
-          textio::WriteText(channel, colours_.nameColour);
-          WriteNameField(channel, name);
+        [&](Text& line) {
+          line += colours_.nameColour;
+          AppendNameField(line, name);
           if (!settings_.noSize) {
-            textio::WriteTemplate(channel, kAnsiSizeField, {colours_.sizeColour, f.size});
+            textio::AppendTemplate(line, kAnsiSizeField, {colours_.sizeColour, f.size});
           }
           if (!settings_.noDate) {
-            textio::WriteTemplate(channel, kAnsiDateField, {colours_.dateColour, day, month, year});
+            textio::AppendTemplate(line, kAnsiDateField, {colours_.dateColour, day, month, year});
           }
-          textio::WriteText(channel, colours_.descColour);
-          textio::WriteText(channel, description);
-        });
+          line += colours_.descColour;
+          line += description;
+        },
+        listings_.WebLinks() ? &link : nullptr);
   }
 
  private:
-  const board::Listings& listings_;
+  board::Listings& listings_;
   const board::ColourSet& colours_;  // wrapped
   const board::Settings& settings_;
 };

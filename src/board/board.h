@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "html/html.h"
 #include "textio/textio.h"
 
 namespace board {
@@ -40,6 +41,12 @@ struct Settings {
   Text asciiFileName;
   bool ansiEnabled = false;
   Text ansiFileName;
+  // The web listing (AVAILHTML), and the prefix of its links (HTMLBASE): with
+  // it set, a present file's name links to the prefix and its name on disk.
+  bool htmlEnabled = false;
+  Text htmlFileName;
+  bool htmlLinks = false;
+  Text htmlBase;
   bool ConfigErrorSeen = false;
 };
 
@@ -71,10 +78,13 @@ struct TemplateBlock {
 // ESC "[0;" c "m".
 Text WrapColour(std::string_view c, textio::CallSite site = textio::CallSite::current());
 
-// The listings a run writes: the ASCII listing (AVAIL) and the ANSI listing
-// (AVAILANSI). Every line meant for the listings is written through Line,
-// which gives it to each enabled listing in turn and ends it there; a
-// listing that is not enabled is never written to.
+// The listings a run writes: the ASCII listing (AVAIL), the ANSI listing
+// (AVAILANSI) and the web listing (AVAILHTML), a page made of the ANSI
+// listing's lines. Every line meant for the listings is written through Line:
+// its ASCII form straight into the ASCII listing, its ANSI form built whole
+// as a text, which goes to the ANSI listing and to the web listing. A listing
+// that is not enabled is never written to, and the ANSI form is built only
+// when the ANSI or the web listing is enabled.
 class Listings {
  public:
   struct Listing {
@@ -86,29 +96,49 @@ class Listings {
   // prefixes. Opens nothing.
   void Configure(const Settings& settings);
 
-  bool AnyEnabled() const { return ascii.enabled || ansi.enabled; }
+  bool AnyEnabled() const { return ascii.enabled || ansi.enabled || web.enabled; }
+  // True when the ANSI listing's lines are wanted: for the ANSI listing, the
+  // web listing or both.
+  bool AnsiLinesWanted() const { return ansi.enabled || web.enabled; }
+  // True when the web listing links the names of present files.
+  bool WebLinks() const { return web.enabled && webLinks; }
 
   // One line: `ascii_part(channel)` writes its text into the ASCII listing,
-  // `ansi_part(channel)` into the ANSI listing, each only when enabled; the
-  // line end follows. The ASCII listing's line comes first.
+  // `ansi_part(line)` appends the ANSI form to the empty text `line`, each
+  // only when wanted; the line ends follow. The ASCII listing's line comes
+  // first. `link`: where the line's first row links to in the web listing.
   template <typename AsciiPart, typename AnsiPart>
-  void Line(AsciiPart&& ascii_part, AnsiPart&& ansi_part) const {
+  void Line(AsciiPart&& ascii_part, AnsiPart&& ansi_part, const html::Link* link = nullptr) {
     if (ascii.enabled) {
       ascii_part(ascii.channel);
       textio::EndLine(ascii.channel);
     }
-    if (ansi.enabled) {
-      ansi_part(ansi.channel);
-      textio::EndLine(ansi.channel);
+    if (AnsiLinesWanted()) {
+      ansiLine_.clear();
+      ansi_part(ansiLine_);
+      AnsiLine(ansiLine_, link);
     }
   }
   // One line of the same text in both, the ANSI one after `ansi_prefix`.
-  void TextLine(std::string_view text, std::string_view ansi_prefix = {}) const;
+  void TextLine(std::string_view text, std::string_view ansi_prefix = {});
+  // One line of the ANSI listing alone, built whole and without its line end:
+  // written to the ANSI listing and to the web listing, each when enabled. An
+  // entry with continuation lines holds CR LF between them; the web listing
+  // takes it row by row, a row ending at CR LF, a lone CR or a lone LF (as
+  // the system reads a text), and the link belongs to its first row.
+  void AnsiLine(std::string_view line, const html::Link* link = nullptr);
 
   Listing ascii;
   Listing ansi;
+  Listing web;
+  bool webLinks = false;  // HTMLBASE was given
+  // The web listing's writer; begun when the web listing is opened.
+  html::Page page;
   // The colour prefixes of the ANSI listing: ESC "[0;" field "m".
   ColourSet colours;
+
+ private:
+  Text ansiLine_;  // the ANSI form of the line being written
 };
 
 struct RunState {

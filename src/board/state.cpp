@@ -2,6 +2,8 @@
 
 #include "board/board.h"
 
+#include <algorithm>
+
 namespace board {
 namespace {
 
@@ -24,18 +26,36 @@ Text WrapColour(std::string_view c, textio::CallSite site) {
 void Listings::Configure(const Settings& settings) {
   ascii.enabled = settings.asciiEnabled;
   ansi.enabled = settings.ansiEnabled;
+  web.enabled = settings.htmlEnabled;
+  webLinks = settings.htmlLinks;
   const ColourSet& c = settings.colours;
   colours = {WrapColour(c.nameColour),    WrapColour(c.sizeColour),
              WrapColour(c.dateColour),    WrapColour(c.descColour),
              WrapColour(c.missingColour), WrapColour(c.textColour)};
 }
 
-void Listings::TextLine(std::string_view text, std::string_view ansi_prefix) const {
+void Listings::TextLine(std::string_view text, std::string_view ansi_prefix) {
   Line([&](int channel) { textio::WriteText(channel, text); },
-       [&](int channel) {
-         if (!ansi_prefix.empty()) textio::WriteText(channel, ansi_prefix);
-         textio::WriteText(channel, text);
+       [&](Text& line) {
+         line += ansi_prefix;
+         line += text;
        });
+}
+
+void Listings::AnsiLine(std::string_view line, const html::Link* link) {
+  if (ansi.enabled) {
+    textio::WriteText(ansi.channel, line);
+    textio::EndLine(ansi.channel);
+  }
+  if (!web.enabled) return;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t end = std::min(line.find_first_of("\r\n", from), line.size());
+    page.Line(line.substr(from, end - from), from == 0 ? link : nullptr);
+    if (end == line.size()) break;
+    const bool crLf = line[end] == '\r' && end + 1 < line.size() && line[end + 1] == '\n';
+    from = end + (crLf ? 2 : 1);
+  }
 }
 
 }  // namespace board

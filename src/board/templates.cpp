@@ -14,61 +14,68 @@ const Area* CurrentAreaRecord() {
   return &s.areaList.areas[static_cast<std::size_t>(s.CurrentArea)];
 }
 
-// Writes what the macro code `code` (the character after an exclamation
+// Appends what the macro code `code` (the character after an exclamation
 // mark) stands for.
-void WriteMacro(int channel, char code) {
+void AppendMacro(Text& out, char code) {
   const RunState& s = State();
   const Area* area = CurrentAreaRecord();
   switch (host::FoldCase(code)) {
     case 'A':
-      textio::WriteText(channel, textio::DateText());
+      out += textio::DateText();
       break;
     case 'B':
-      textio::WriteText(channel, textio::TimeText());
+      out += textio::TimeText();
       break;
     case 'C':
-      textio::WriteNumber(channel, s.areaList.areaCount);
+      textio::AppendNumber(out, s.areaList.areaCount);
       break;
     case 'D':
-      textio::WriteNumber(channel, s.CurrentArea);
+      textio::AppendNumber(out, s.CurrentArea);
       break;
     case 'E':
-      if (area) textio::WriteText(channel, area->description);
+      if (area) out += area->description;
       break;
     case 'F':
-      if (area) textio::WriteText(channel, area->path);
+      if (area) out += area->path;
       break;
     case 'G':
       break;
     case 'H':
-      textio::WriteNumber(channel, s.AreaFiles);
+      textio::AppendNumber(out, s.AreaFiles);
       break;
     case 'I':
-      textio::WriteNumber(channel, s.AreaBytes);
+      textio::AppendNumber(out, s.AreaBytes);
       break;
     case 'J':
-      textio::WriteNumber(channel, s.TotalFiles);
+      textio::AppendNumber(out, s.TotalFiles);
       break;
     case 'K':
-      textio::WriteNumber(channel, s.TotalBytes);
+      textio::AppendNumber(out, s.TotalBytes);
       break;
     default:  // any other character stands for itself, its case kept
-      textio::WriteText(channel, std::string_view(&code, 1));
+      out += code;
       break;
   }
 }
 
-// The text of a template line with its macro codes replaced.
-void WriteTemplateText(int channel, std::string_view text) {
+// The text of a template line with its macro codes replaced, appended to
+// out. The clock is read anew for every code.
+void AppendTemplateText(Text& out, std::string_view text) {
   std::size_t p = 0;
   while (p < text.size()) {
     std::size_t q = text.find('!', p);
     if (q == std::string_view::npos) q = text.size();
-    if (q > p) textio::WriteText(channel, text.substr(p, q - p));
-    if (q + 1 < text.size()) WriteMacro(channel, text[q + 1]);
+    out.append(text.substr(p, q - p));
+    if (q + 1 < text.size()) AppendMacro(out, text[q + 1]);
     // A lone exclamation mark at the end of the text writes nothing.
     p = q + 2;
   }
+}
+
+void WriteTemplateText(int channel, std::string_view text) {
+  Text line;
+  AppendTemplateText(line, text);
+  textio::WriteText(channel, line);
 }
 
 }  // namespace
@@ -79,12 +86,12 @@ void PrintTemplateLine(int channel, std::string_view text) {
 }
 
 void PrintTemplateBlock(const TemplateBlock& block) {
-  const Listings& listings = State().listings;
+  Listings& listings = State().listings;
   for (const TemplateLine& line : block.lines) {
     listings.Line([&](int channel) { WriteTemplateText(channel, line.text); },
-                  [&](int channel) {
-                    textio::WriteText(channel, line.colourPrefix);
-                    WriteTemplateText(channel, line.text);
+                  [&](Text& ansi) {
+                    ansi += line.colourPrefix;
+                    AppendTemplateText(ansi, line.text);
                   });
   }
 }

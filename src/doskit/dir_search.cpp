@@ -110,7 +110,8 @@ std::optional<FoundFile> FindFile(std::string_view specification) {
   if (search.First(specification, match) != internal::kFound) return std::nullopt;
   const host::FileFacts facts = internal::FactsOf(match);
   const dta::Date date = dta::DecodeDate(dta::WordsOfTime(facts.modified).date);
-  return FoundFile{match.entry->name, facts.size, date.year, date.month, date.day};
+  return FoundFile{match.entry->name, facts.size, date.year, date.month, date.day,
+                   match.entry->host_name};
 }
 
 void FindNames(std::string_view specification, std::vector<textio::Text>& names) {

@@ -58,13 +58,13 @@ TEST_F(FindFileTest, GivesTheNameSizeAndDateOfTheFirstMatch) {
     const char* specification;
     std::optional<FoundFile> found;
   } cases[] = {
-      {"area\\Game.Zip", FoundFile{"GAME.ZIP", 1234, 1990, 7, 29}},
-      {"AREA/old.arc", FoundFile{"OLD.ARC", 7, 1980, 1, 1}},
-      {"Area\\HUGE.ISO", FoundFile{"HUGE.ISO", 5000000000, 2001, 12, 31}},
-      {"Area\\AVERYLONGNAME.TEXT", FoundFile{"AVERYLONGNAME.TEXT", 3, 1990, 7, 29}},
+      {"area\\Game.Zip", FoundFile{"GAME.ZIP", 1234, 1990, 7, 29, "game.zip"}},
+      {"AREA/old.arc", FoundFile{"OLD.ARC", 7, 1980, 1, 1, "OLD.ARC"}},
+      {"Area\\HUGE.ISO", FoundFile{"HUGE.ISO", 5000000000, 2001, 12, 31, "huge.iso"}},
+      {"Area\\AVERYLONGNAME.TEXT", FoundFile{"AVERYLONGNAME.TEXT", 3, 1990, 7, 29, "averylongname.text"}},
       // A pattern: its first match in byte order, with that file's figures.
-      {"Area\\*.*", FoundFile{"AVERYLONGNAME.TEXT", 3, 1990, 7, 29}},
-      {"Area\\?ame.*", FoundFile{"GAME.ZIP", 1234, 1990, 7, 29}},
+      {"Area\\*.*", FoundFile{"AVERYLONGNAME.TEXT", 3, 1990, 7, 29, "averylongname.text"}},
+      {"Area\\?ame.*", FoundFile{"GAME.ZIP", 1234, 1990, 7, 29, "game.zip"}},
       {"Area\\gone.zip", std::nullopt},
       {"Area\\sub.zip", std::nullopt},  // a directory is no file
       {"Area\\*.lzh", std::nullopt},
@@ -81,6 +81,7 @@ TEST_F(FindFileTest, GivesTheNameSizeAndDateOfTheFirstMatch) {
     EXPECT_EQ(got->year, c.found->year);
     EXPECT_EQ(got->month, c.found->month);
     EXPECT_EQ(got->day, c.found->day);
+    EXPECT_EQ(got->hostName, c.found->hostName);  // what a link to the file names
   }
 }
 

@@ -52,6 +52,7 @@ struct FoundFile {
   int year = 0;
   int month = 0;
   int day = 0;
+  textio::Text hostName;  // the name as the host stores it, its case kept
 };
 
 // The first file that matches the specification (the name itself, when it

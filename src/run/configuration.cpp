@@ -99,6 +99,12 @@ bool ReadEntry(ConfigReader& in, const Text& word) {
   } else if (word == "AVAILANSI") {
     settings.ansiEnabled = true;
     settings.ansiFileName = in.Field();
+  } else if (word == "AVAILHTML") {
+    settings.htmlEnabled = true;
+    settings.htmlFileName = in.Field();
+  } else if (word == "HTMLBASE") {
+    settings.htmlLinks = true;
+    settings.htmlBase = in.Field();
   } else if (word == "HEADER") {
     ReadTemplateLine(in, s.header);
   } else if (word == "FOOTER") {

@@ -53,6 +53,8 @@ TEST_F(ConfigurationTest, EveryKeywordStoresItsFields) {
   Read(
       "AVAIL, all.txt\r\n"
       "AVAILANSI, All.Ans\r\n"
+      "AVAILHTML, All.Htm\r\n"
+      "HTMLBASE, \"https://bbs.example.org/get?a=1,f=\"\r\n"
       "COLOR, 1;36, 0;32, 0;33, 0;37, 1;31, 1;37\r\n"
       "LISTAREAS\r\n"
       "NODATE\r\n"
@@ -74,6 +76,10 @@ TEST_F(ConfigurationTest, EveryKeywordStoresItsFields) {
   EXPECT_EQ(s.settings.asciiFileName, "all.txt");  // names are kept as written
   EXPECT_TRUE(s.settings.ansiEnabled);
   EXPECT_EQ(s.settings.ansiFileName, "All.Ans");
+  EXPECT_TRUE(s.settings.htmlEnabled);
+  EXPECT_EQ(s.settings.htmlFileName, "All.Htm");
+  EXPECT_TRUE(s.settings.htmlLinks);
+  EXPECT_EQ(s.settings.htmlBase, "https://bbs.example.org/get?a=1,f=");
   EXPECT_EQ(s.settings.colours.nameColour, "1;36");  // wrapped only later, by the run
   EXPECT_EQ(s.settings.colours.sizeColour, "0;32");
   EXPECT_EQ(s.settings.colours.dateColour, "0;33");
@@ -161,12 +167,17 @@ TEST_F(ConfigurationTest, RepeatedKeywordsKeepTheLastValueOrAppend) {
   Read(
       "MISSING, first\r\nMISSING, second\r\n"
       "AVAIL, a.txt\r\nAVAIL, b.txt\r\n"
+      "AVAILHTML, a.htm\r\nAVAILHTML, b.htm\r\n"
+      "HTMLBASE, http://a/\r\nHTMLBASE,\r\n"
       "COLOR, 1, 2, 3, 4, 5, 6\r\nCOLOR, a, b, c, d, e, f\r\n"
       "NODATE\r\nNODATE\r\n"
       "NOFILE, one\r\nNOFILE, two\r\n");
   const RunState& s = State();
   EXPECT_EQ(s.settings.missingText, "second");
   EXPECT_EQ(s.settings.asciiFileName, "b.txt");
+  EXPECT_EQ(s.settings.htmlFileName, "b.htm");
+  EXPECT_TRUE(s.settings.htmlLinks);  // an empty prefix: links beside the page
+  EXPECT_EQ(s.settings.htmlBase, "");
   EXPECT_EQ(s.settings.colours.nameColour, "a");
   EXPECT_EQ(s.settings.colours.textColour, "f");
   EXPECT_TRUE(s.settings.noDate);

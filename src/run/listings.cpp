@@ -1,6 +1,9 @@
 // The listings: opened with their preambles, given the area index, and
 // ended. The lines go through board::Listings, which skips a listing that is
-// not enabled.
+// not enabled and gives the ANSI listing's lines to the web listing as well.
+
+#include <optional>
+#include <string_view>
 
 #include "board/board.h"
 #include "run/run.h"
@@ -11,34 +14,36 @@ namespace {
 using board::Listings;
 
 // Announces the listing on the console and opens it; returns its channel.
-int OpenListing(const Text& file_name, std::string_view kind) {
+int OpenListing(const Text& file_name, std::string_view kind,
+                textio::Safety safety = textio::Safety::Plain) {
   textio::WriteText(textio::kConsole, "Writing ");
   textio::WriteText(textio::kConsole, file_name);
   textio::WriteText(textio::kConsole, kind);
   textio::EndLine(textio::kConsole);
   int channel = textio::FreeChannel();
-  textio::OpenText(file_name, textio::OpenMode::Output, channel);
+  textio::OpenText(file_name, textio::OpenMode::Output, channel, safety);
   return channel;
 }
 
-// The preamble: an empty line (in the ANSI listing the text colour alone, so
-// that the banner shows in it), the banner and an empty line.
-void WritePreamble(int channel, std::string_view first_line) {
-  if (!first_line.empty()) textio::WriteText(channel, first_line);
-  textio::EndLine(channel);
-  textio::WriteText(channel, BannerText);
-  textio::EndLine(channel);
-  textio::EndLine(channel);
-}
+// The description starts in column 10. From area 1000 on, "Area" and the
+// number already pass that column and the tab stop would end the line, so
+// the description follows the number's blank on the same line.
+constexpr int kIndexColumn = 10;
 
 void WriteIndexLine(int channel, long n, const board::Area& area) {
   textio::WriteText(channel, "Area");
   textio::WriteNumber(channel, n);
-  // The description starts in column 10. From area 1000 on, "Area" and the
-  // number already pass that column and the tab stop would end the line, so
-  // the description follows the number's blank on the same line.
-  if (n < 1000) textio::TabStop(channel, 10);
+  if (n < 1000) textio::TabStop(channel, kIndexColumn);
   textio::WriteText(channel, area.description);
+}
+
+// The same line appended to the empty text `line`: it starts in column 1, so
+// the tab stop fills with blanks up to column 10.
+void AppendIndexLine(Text& line, long n, const board::Area& area) {
+  line += "Area";
+  textio::AppendNumber(line, n);
+  if (n < 1000 && line.size() < kIndexColumn - 1) line.append(kIndexColumn - 1 - line.size(), ' ');
+  line += area.description;
 }
 
 }  // namespace
@@ -48,20 +53,37 @@ void OpenListings() {
   Listings& listings = s.listings;
   if (listings.ascii.enabled) {
     listings.ascii.channel = OpenListing(s.settings.asciiFileName, " in ASCII");
-    WritePreamble(listings.ascii.channel, "");
+    // The preamble: an empty line, the banner and an empty line.
+    textio::EndLine(listings.ascii.channel);
+    textio::WriteText(listings.ascii.channel, BannerText);
+    textio::EndLine(listings.ascii.channel);
+    textio::EndLine(listings.ascii.channel);
   }
   if (listings.ansi.enabled) {
     listings.ansi.channel = OpenListing(s.settings.ansiFileName, " in ANSI");
-    WritePreamble(listings.ansi.channel, listings.colours.textColour);
+  }
+  if (listings.web.enabled) {
+    // The page is written whole or not at all.
+    listings.web.channel =
+        OpenListing(s.settings.htmlFileName, " in HTML", textio::Safety::WholeOrNothing);
+    std::optional<std::string_view> prefix;
+    if (listings.WebLinks()) prefix = s.settings.htmlBase;
+    listings.page.Begin(listings.web.channel, BannerText, prefix);
+  }
+  if (listings.AnsiLinesWanted()) {
+    // The text colour alone on the first line, so that the banner shows in it.
+    listings.AnsiLine(listings.colours.textColour);
+    listings.AnsiLine(BannerText);
+    listings.AnsiLine("");
   }
 }
 
 void WriteAreaIndex() {
-  const board::RunState& s = board::State();
+  board::RunState& s = board::State();
   for (long n = 1; n <= s.areaList.areaCount; ++n) {
     const board::Area& area = s.areaList.areas[static_cast<std::size_t>(n)];
-    auto index_line = [&](int channel) { WriteIndexLine(channel, n, area); };
-    s.listings.Line(index_line, index_line);
+    s.listings.Line([&](int channel) { WriteIndexLine(channel, n, area); },
+                    [&](Text& line) { AppendIndexLine(line, n, area); });
   }
   s.listings.TextLine("");
 }
@@ -69,11 +91,9 @@ void WriteAreaIndex() {
 void FinishListings() {
   Listings& listings = board::State().listings;
   // The terminal's colours reset, in the ANSI listing alone.
-  if (listings.ansi.enabled) {
-    textio::WriteText(listings.ansi.channel, "\x1b[0m");
-    textio::EndLine(listings.ansi.channel);
-  }
-  for (Listings::Listing* listing : {&listings.ascii, &listings.ansi}) {
+  if (listings.AnsiLinesWanted()) listings.AnsiLine("\x1b[0m");
+  if (listings.web.enabled) listings.page.End();
+  for (Listings::Listing* listing : {&listings.ascii, &listings.ansi, &listings.web}) {
     if (!listing->enabled) continue;
     textio::CloseChannel(listing->channel);
     listing->channel = 0;

@@ -54,6 +54,13 @@ void WriteTemplate(int target, std::string_view tmpl, std::initializer_list<Valu
   Put(target, internal::FormatTemplate(tmpl, {values.begin(), values.size()}, site), site);
 }
 
+void AppendNumber(Text& to, std::int64_t n) { to += internal::PlainNumber(n); }
+
+void AppendTemplate(Text& to, std::string_view tmpl, std::initializer_list<Value> values,
+                    CallSite site) {
+  to += internal::FormatTemplate(tmpl, {values.begin(), values.size()}, site);
+}
+
 void EndLine(int target, CallSite site) {
   if (target == kConsole) {
     host::ConsoleLineEnd();

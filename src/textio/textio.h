@@ -203,6 +203,12 @@ void WriteTemplate(int target, std::string_view tmpl, std::initializer_list<Valu
 // CR LF on a file channel; on the console, the next row.
 void EndLine(int target, CallSite site = CallSite::current());
 
+// The same forms appended to a text, for a line that is built whole before
+// it is written (no length limit, as on a channel).
+void AppendNumber(Text& to, std::int64_t n);
+void AppendTemplate(Text& to, std::string_view tmpl, std::initializer_list<Value> values,
+                    CallSite site = CallSite::current());
+
 // The console.
 void ClearScreen();
 // The cursor column 1..80; 1 when the cursor stands past the right edge.

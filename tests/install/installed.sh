@@ -17,7 +17,8 @@ fail() {
 }
 
 for f in bin/qelt share/man/man1/qelt.1 share/man/man5/qelt.cfg.5 share/doc/qelt/README.md \
-         share/doc/qelt/qelt.cfg share/doc/qelt/examples/board/QELT.CFG; do
+         share/doc/qelt/docs/example-board.png share/doc/qelt/qelt.cfg \
+         share/doc/qelt/examples/board/QELT.CFG; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
 [ -x "$prefix/bin/qelt" ] || { fail "bin/qelt is not an executable"; exit 1; }
@@ -34,7 +35,8 @@ mask() {
   sed -e 's/[0-9][0-9]-[0-9][0-9]-[0-9][0-9][0-9][0-9]/MM-DD-YYYY/g' \
       -e 's/[0-9][0-9]:[0-9][0-9]:[0-9][0-9]/HH:MM:SS/g' "$1"
 }
-for listing in ALLFILES.TXT ALLFILES.ANS; do
+for listing in ALLFILES.TXT ALLFILES.ANS ALLFILES.HTM; do
+  [ -f "$repo/tests/e2e/example-board/expected/$listing" ] || continue
   if ! cmp -s <(mask "$repo/tests/e2e/example-board/expected/$listing") <(mask "$work/board/$listing"); then
     fail "the example board's $listing differs from the expected one"
   fi

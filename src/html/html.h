@@ -1,0 +1,133 @@
+#pragma once
+// html: the web listing. The lines of the ANSI listing, turned into one UTF-8
+// HTML page that a browser shows as the terminal would: the DOS characters
+// decoded from code page 437, the colour sequences interpreted, every other
+// sequence dropped.
+//
+// - Utf8Of: the full code page 437 table, the glyphs of bytes 0 to 31 and 127
+//   included (where such a byte stands in a listing line it is text).
+// - Terminal: the colour state of a terminal, read from the ANSI sequences of
+//   one line after another and held from line to line.
+// - AppendEscaped, AppendPercentEncoded: the text and link forms of the page.
+// - Page: the page writer. It takes the ANSI listing's lines one at a time and
+//   writes the page through a textio channel that its caller opened.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textio/textio.h"
+
+namespace html {
+
+// The Unicode character of a code page 437 byte, in UTF-8. Byte 0 is a blank;
+// 1 to 31 and 127 are their graphic glyphs (1 is U+263A, 127 is U+2302); 255
+// is the no-break space U+00A0.
+std::string_view Utf8Of(unsigned char byte);
+
+// Colours in the order of the SGR numbers: 0 black, 1 red, 2 green, 3 yellow
+// (brown on VGA), 4 blue, 5 magenta, 6 cyan, 7 white (light grey); 8 to 15
+// are their bright forms.
+inline constexpr int kBright = 8;
+
+// What a run of characters shows in. Bold text shows in the bright form of its
+// foreground; reverse swaps the foreground and background colours before
+// that, so the background is always one of 0 to 7.
+struct Colours {
+  std::uint8_t foreground = 7;  // 0..15
+  std::uint8_t background = 0;  // 0..7
+  bool blink = false;
+  friend bool operator==(const Colours&, const Colours&) = default;
+};
+
+// The SGR state a terminal keeps: reset (0), bold (1), blink (5), reverse
+// (7), foreground 30 to 37 and background 40 to 47. It starts reset, which
+// shows as white (7) on black.
+class Terminal {
+ public:
+  // A run of text bytes of one line, with the colours they show in.
+  struct Segment {
+    Colours colours;
+    std::size_t from = 0;    // the first byte, counted from 0 in the line
+    std::size_t length = 0;  // at least 1
+  };
+
+  // Reads one line (without its line end): fills `segments` with its text in
+  // order, and applies its SGR sequences to the state, which carries over to
+  // the next line. A sequence is ESC "[", parameter bytes (digits, ";" and
+  // the private markers "<=>?:"), intermediate bytes (blank to "/") and a
+  // final byte ("@" to "~"), or ESC, intermediates and a final byte ("0" to
+  // "~"). Only a CSI ending in "m" without private marker or intermediate is
+  // applied; an empty parameter is 0, and unknown parameters are ignored.
+  // Every sequence is dropped from the text. A byte that cannot continue a
+  // sequence ends it unapplied and is read again as text; a sequence that the
+  // line's end cuts short is dropped unapplied.
+  void Read(std::string_view line, std::vector<Segment>& segments);
+
+  // The colours that text written now would show in.
+  Colours Shown() const;
+
+ private:
+  void ApplySgr(const int* parameters, std::size_t count);
+
+  std::uint8_t foreground_ = 7;  // 0..7
+  std::uint8_t background_ = 0;  // 0..7
+  bool bold_ = false;
+  bool blink_ = false;
+  bool reverse_ = false;
+};
+
+// Appends the code page 437 text in UTF-8, with "&", "<", ">" and '"' written
+// as the entities &amp; &lt; &gt; &quot;.
+void AppendEscaped(std::string& out, std::string_view text);
+// Appends the bytes with every byte but A to Z, a to z, 0 to 9 and "-._~"
+// written as "%" and two capital hex digits.
+void AppendPercentEncoded(std::string& out, std::string_view bytes);
+
+// A link on a listing line: the characters from `column` (counted from 0 in
+// the line's text, sequences not counted) for `length` characters lead to
+// the page's link prefix followed by `target`, percent-encoded.
+struct Link {
+  std::size_t column = 0;
+  std::size_t length = 0;
+  std::string_view target;
+};
+
+// The page writer. Begin writes the page's head and opens its one `pre`
+// block; each Line is one line of the ANSI listing, its colours interpreted
+// with the state left by the lines before; End closes the page. Every run of
+// one colour is one `span` (it may reach over line ends), with a class for
+// the foreground (f0..f15), one for a background other than black (b1..b7)
+// and "k" for blink; the style sheet stands in the page's head, and the page
+// has no script. Lines end with CR LF, as in every file the system writes.
+class Page {
+ public:
+  // `title`: the page's title, in code page 437. `linkPrefix`: in front of
+  // every link target; without it the page has no links.
+  void Begin(int channel, std::string_view title, std::optional<std::string_view> linkPrefix,
+             textio::CallSite site = textio::CallSite::current());
+  // One line of the ANSI listing, without its line end, with the link it
+  // holds, if any (null: none, and none either without links).
+  void Line(std::string_view ansiLine, const Link* link = nullptr,
+            textio::CallSite site = textio::CallSite::current());
+  void End(textio::CallSite site = textio::CallSite::current());
+
+ private:
+  void OpenSpan(const Colours& colours);
+
+  int channel_ = 0;
+  bool withLinks_ = false;
+  std::string linkPrefix_;  // escaped, ready for the attribute
+  Terminal terminal_;
+  std::vector<Terminal::Segment> segments_;
+  std::string out_;       // the line being written
+  std::string linkOpen_;  // the <a> tag of the line's link
+  bool spanOpen_ = false;
+  Colours span_;
+};
+
+}  // namespace html
