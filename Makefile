@@ -5,7 +5,7 @@ CXX ?= g++
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all build test sanitize demo bench clang install package clean
+.PHONY: all build test sanitize demo bench clang fuzz install package clean
 
 all: build
 
@@ -44,6 +44,17 @@ package: build
 	cmake --build build --target package
 	bash tests/install/deb.sh build/package/qelt_*.deb .
 
+# The libFuzzer targets, with clang under ASan and UBSan, each run for
+# FUZZ_SECONDS; the corpus grows in build-fuzz/corpus/ from run to run.
+FUZZ_SECONDS ?= 60
+fuzz:
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELT_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS) --target diz_fuzz diz_seeds
+	mkdir -p build-fuzz/corpus/diz
+	build-fuzz/fuzz/diz_seeds build-fuzz/corpus/diz
+	build-fuzz/fuzz/diz_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=200000 -timeout=10 \
+	  -print_final_stats=1 build-fuzz/corpus/diz
+
 demo: build
 	rm -rf build/demo
 	cp -r examples/board build/demo
@@ -57,4 +68,4 @@ bench:
 	bash bench/run.sh build-bench
 
 clean:
-	rm -rf build build-sanitize build-clang build-bench
+	rm -rf build build-sanitize build-clang build-bench build-fuzz

@@ -6,10 +6,13 @@
 # qelt and a floor that does the unavoidable work on the same tree (a stat of
 # every file and a read of every FILES.BBS), best of $BENCH_RUNS runs (5),
 # with the catalogues restored before every run, and prints both times, their
-# ratio, entries per second and qelt's peak memory.
+# ratio, entries per second and qelt's peak memory. A third board holds
+# 1,000 new archives for "/U", half with a FILE_ID.DIZ: it is timed with DIZ
+# and without, and the time per archive printed.
 #
 # Targets: qelt at most 2x the floor on the first board; time per entry on
-# the second within 1.3x of the first; peak memory of the second under 100 MiB.
+# the second within 1.3x of the first; peak memory of the second under 100 MiB;
+# under 1 ms per archive with DIZ.
 set -euo pipefail
 export LC_ALL=C
 
@@ -137,6 +140,26 @@ print("web listing on 100x1000: %.3f s without, %.3f s with AVAILHTML: %+.1f%% "
       "(processor time %.3f s and %.3f s: %+.1f%%)"
       % (w0, w1, (w1 / w0 - 1) * 100, c0, c1, (c1 / c0 - 1) * 100))
 PY
+
+# "/U" on 1,000 new archives, half of them with a FILE_ID.DIZ: qelt with DIZ
+# and without it (every file gets the UPDATE text), and the difference per
+# archive, which is the cost of opening and searching one archive.
+diz_board="$bench_dir/board-diz"
+if [ ! -f "$diz_board/bench.stats" ]; then
+  python3 "$here/gen_diz_board.py" "$diz_board" 1000 >/dev/null
+fi
+archives=$(awk '$1 == "archives" {print $2}' "$diz_board/bench.stats")
+qelt_diz_once() { (cd "$1" && "$qelt" QELT.CFG >/dev/null); }
+qelt_nodiz_once() { (cd "$1" && "$qelt" NODIZ.CFG >/dev/null); }
+restore "$diz_board"
+qelt_diz_once "$diz_board"
+with_diz=$(time_best qelt_diz_once "$diz_board")
+without_diz=$(time_best qelt_nodiz_once "$diz_board")
+restore "$diz_board"
+echo
+printf '%-16s %9s %9s %9s %13s %13s\n' board archives diz_s nodiz_s ms/archive diz_ms/archive
+printf '%-16s %9d %9.3f %9.3f %13.3f %13.3f\n' "diz" "$archives" "$with_diz" "$without_diz" \
+  "$(calc "$with_diz * 1000 / $archives")" "$(calc "($with_diz - $without_diz) * 1000 / $archives")"
 
 # The directory search on its own, beside a plain stat() loop and a plain
 # readdir() pass over the same directory of 50,000 files.

@@ -83,7 +83,9 @@ void BuildExcludeList(const board::Area& a);
 // "/U": appends to the catalogue one line (name, blank, updateText) for every
 // file of the directory that it does not name and that is not excluded, in
 // byte order of the names; a name whose line would not read back as a file
-// line is left out. All new lines reach the catalogue or none.
+// line is left out. With DIZ, a new archive that carries a description gets
+// the lines made from it instead, when they read back as its entry. All new
+// lines reach the catalogue or none.
 void UpdateCatalogue(const board::Area& a);
 // Reads the catalogue into EntryList, continuation lines joined with CR LF,
 // and what follows its text into CatalogueTail.

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "area/area.h"
 #include "board/board.h"
+#include "diz/diz.h"
 #include "doskit/doskit.h"
 #include "quickstr/quickstr.h"
 #include "search/search.h"
@@ -17,6 +19,36 @@ namespace {
 bool ReadsBackAsFileLine(const Text& name, const board::Settings& settings) {
   const Text line = name + ' ' + settings.updateText;
   return ClassifyLine(line, settings.extDescPrefix) == LineKind::File;
+}
+
+// True when the lines read back as one entry of this file: a file line that
+// names it, then continuation lines.
+bool ReadsBackAsEntryOf(const Text& name, const std::vector<Text>& lines,
+                        std::string_view ext_desc_prefix) {
+  if (ClassifyLine(lines.front(), ext_desc_prefix) != LineKind::File) return false;
+  Text named;
+  std::string_view description;
+  CutFileLine(lines.front(), named, description);
+  if (named != name) return false;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (ClassifyLine(lines[i], ext_desc_prefix) != LineKind::Continuation) return false;
+  }
+  return true;
+}
+
+// The catalogue lines for a new file: with DIZ, the description its archive
+// carries, when it has one that reads back as the file's entry; otherwise
+// the name and the UPDATE text.
+std::vector<Text> NewFileLines(const board::Area& a, const Text& name,
+                               const board::Settings& settings) {
+  if (settings.diz) {
+    const diz::ArchiveDescription found = diz::ReadFileDescription(a.path, name);
+    if (found.finding == diz::Finding::Description) {
+      std::vector<Text> lines = diz::CatalogueLines(name, found.text, settings.extDescPrefix);
+      if (!lines.empty() && ReadsBackAsEntryOf(name, lines, settings.extDescPrefix)) return lines;
+    }
+  }
+  return {name + ' ' + settings.updateText};
 }
 
 }  // namespace
@@ -75,22 +107,23 @@ void UpdateCatalogue(const board::Area& a) {
     }
   }
 
-  bool any_new = false;
-  for (long i = 1; i <= count && !any_new; ++i) {
-    any_new = t.KeepFlags[static_cast<std::size_t>(i)] == kDrop;
+  // Every new file's lines are made before the catalogue is opened.
+  std::vector<Text> lines;
+  for (long i = 1; i <= count; ++i) {
+    if (t.KeepFlags[static_cast<std::size_t>(i)] != kDrop) continue;
+    for (Text& line : NewFileLines(a, t.EntryList[static_cast<std::size_t>(i)], settings)) {
+      lines.push_back(std::move(line));
+    }
   }
   // Nothing new: the catalogue is left untouched.
-  if (!any_new) return;
+  if (lines.empty()) return;
 
   const int out = textio::FreeChannel();
   textio::OpenText(catalogue, textio::OpenMode::Append, out, textio::Safety::WholeOrNothing);
   // A last line without its line end would run into the first new name.
   if (!textio::AppendStartsLine(out)) textio::EndLine(out);
-  for (long i = 1; i <= count; ++i) {
-    if (t.KeepFlags[static_cast<std::size_t>(i)] != kDrop) continue;
-    textio::WriteText(out, t.EntryList[static_cast<std::size_t>(i)]);
-    textio::WriteText(out, " ");
-    textio::WriteText(out, settings.updateText);
+  for (const Text& line : lines) {
+    textio::WriteText(out, line);
     textio::EndLine(out);
   }
   textio::CloseChannel(out);

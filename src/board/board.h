@@ -35,6 +35,8 @@ struct Settings {
   Text updateText;
   bool noDate = false;
   bool noSize = false;
+  // DIZ: "/U" takes a new archive's description from the archive.
+  bool diz = false;
   ColourSet colours;
   bool listAreas = false;
   bool asciiEnabled = false;

@@ -85,6 +85,8 @@ bool ReadEntry(ConfigReader& in, const Text& word) {
     settings.noDate = true;
   } else if (word == "NOSIZE") {
     settings.noSize = true;
+  } else if (word == "DIZ") {
+    settings.diz = true;
   } else if (word == "COLOR") {
     ColourSet& c = settings.colours;
     for (Text* member : {&c.nameColour, &c.sizeColour, &c.dateColour, &c.descColour,

@@ -59,6 +59,7 @@ TEST_F(ConfigurationTest, EveryKeywordStoresItsFields) {
       "LISTAREAS\r\n"
       "NODATE\r\n"
       "NOSIZE\r\n"
+      "DIZ\r\n"
       "NOFILE, files.bbs\r\n"
       "NOFILE, *.bak\r\n"
       "EXTDESC, +\r\n"
@@ -89,6 +90,7 @@ TEST_F(ConfigurationTest, EveryKeywordStoresItsFields) {
   EXPECT_TRUE(s.settings.listAreas);
   EXPECT_TRUE(s.settings.noDate);
   EXPECT_TRUE(s.settings.noSize);
+  EXPECT_TRUE(s.settings.diz);
   ASSERT_EQ(s.nofilePatterns.count, 2);
   EXPECT_EQ(s.nofilePatterns.patterns[1], "FILES.BBS");
   EXPECT_EQ(s.nofilePatterns.patterns[2], "*.BAK");

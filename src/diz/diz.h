@@ -1,0 +1,77 @@
+#pragma once
+// diz: descriptions that uploads carry inside themselves. A new archive may
+// hold a FILE_ID.DIZ (or a DESC.SDI) at its top level; "/U" with DIZ set
+// takes the new file's catalogue entry from there.
+//
+// Archives come from callers, so nothing here trusts them: an archive is read
+// with libarchive's read API only, nothing is extracted, only the description
+// entry's data is read, and never more than kReadCap bytes of it, whatever
+// size the entry claims. Whatever goes wrong with an archive is a finding,
+// never a fatal error: the caller then gives the file its UPDATE text.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace diz {
+
+// The most of a description entry that is ever read.
+inline constexpr std::size_t kReadCap = 64 * 1024;
+// The longest catalogue entry (a line with its continuation lines, each
+// joined after CR LF).
+inline constexpr std::size_t kMaxEntry = 32767;
+
+enum class Finding {
+  Description,     // text holds the description entry's first bytes
+  NoDescription,   // an archive without a top-level FILE_ID.DIZ or DESC.SDI
+  NotAnArchive,    // no format that is read here recognises the file
+  Damaged,         // the archive, or the description entry, cannot be read
+  Encrypted,       // the description entry (or the archive's index) is encrypted
+  Unreadable,      // the file itself cannot be opened or read
+};
+
+struct ArchiveDescription {
+  Finding finding = Finding::NoDescription;
+  std::string text;    // Description: the entry's data, at most kReadCap bytes
+  std::string entry;   // the description entry's name as the archive holds it
+  std::string format;  // the archive format, as libarchive names it
+  std::string detail;  // libarchive's message for Damaged, the error for Unreadable
+};
+
+// How much of the archive's contents is searched past when moving on to the
+// next entry means decompressing the last (a compressed tar, 7z, rar): an
+// upload must not buy unbounded work with a few bytes. An archive whose
+// description stands behind more than this is taken as one without.
+inline constexpr std::int64_t kSearchCap = 256 * 1024 * 1024;
+
+// The description of an archive held in memory.
+ArchiveDescription ReadDescription(std::string_view archive, std::int64_t search_cap = kSearchCap);
+
+// The description of file `name` (as the directory search gives it) of the
+// directory `dos_dir` (an area's path: empty, or ending with a separator).
+// The file is found through the host's view of the directory and read through
+// the host layer.
+ArchiveDescription ReadFileDescription(std::string_view dos_dir, std::string_view name);
+
+// Why a file gets no description of its own, in words for the log: "not an
+// archive", "encrypted FILE_ID.DIZ", ... For Description: "FILE_ID.DIZ".
+std::string Why(const ArchiveDescription& found);
+
+// The catalogue lines for the new file `name` from its description text:
+// the file line ("NAME description") first, then, when `ext_desc_prefix` is
+// not empty, one continuation line per further line of the text (the prefix
+// and the line); without a prefix the further lines are joined to the first,
+// each after one blank. Empty when the text holds nothing to show.
+//
+// The text ends at kReadCap bytes and at its first Ctrl-Z; it is split at
+// CR LF, CR or LF; ANSI escape sequences are removed whole; every other byte
+// below 32 except tab, and 127, becomes a blank; trailing blanks are cut and
+// empty lines at the start and the end are dropped; the first line loses its
+// leading blanks. The entry is kept within kMaxEntry characters by dropping
+// whole lines from its end (a first line too long on its own is cut).
+std::vector<std::string> CatalogueLines(std::string_view name, std::string_view text,
+                                        std::string_view ext_desc_prefix);
+
+}  // namespace diz

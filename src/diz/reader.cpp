@@ -1,0 +1,322 @@
+// Finding and reading the description entry of an archive with libarchive.
+//
+// libarchive parses the archive; its input comes either from memory or from
+// the host layer's file reads, through the callbacks below, so the OS is still
+// reached only through host.
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "diz/diz.h"
+#include "host/host.h"
+
+namespace diz {
+namespace {
+
+// Reads from the host are asked for in blocks of this size.
+constexpr std::size_t kBlock = 64 * 1024;
+
+struct ArchiveFree {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+using ArchivePtr = std::unique_ptr<archive, ArchiveFree>;
+
+// A reader for the formats an upload may come in. Left out: mtree, whose
+// entries name files of the local disk that reading them would open, and
+// raw, which would take any compressed file for an archive. Of the
+// decompression filters, only those that libarchive runs itself: the
+// others would start an external program on the upload.
+ArchivePtr NewReader() {
+  ArchivePtr a(archive_read_new());
+  if (!a) return a;
+  archive* r = a.get();
+  archive_read_support_filter_bzip2(r);
+  archive_read_support_filter_compress(r);
+  archive_read_support_filter_gzip(r);
+  archive_read_support_filter_lz4(r);
+  archive_read_support_filter_lzip(r);
+  archive_read_support_filter_lzma(r);
+  archive_read_support_filter_xz(r);
+  archive_read_support_filter_zstd(r);
+  archive_read_support_filter_rpm(r);
+  archive_read_support_filter_uu(r);
+  archive_read_support_format_7zip(r);
+  archive_read_support_format_ar(r);
+  archive_read_support_format_cab(r);
+  archive_read_support_format_cpio(r);
+  archive_read_support_format_iso9660(r);
+  archive_read_support_format_lha(r);
+  archive_read_support_format_rar(r);
+  archive_read_support_format_rar5(r);
+  archive_read_support_format_tar(r);
+  archive_read_support_format_warc(r);
+  archive_read_support_format_xar(r);
+  archive_read_support_format_zip(r);
+  return a;
+}
+
+// Case-insensitive for a to z only, as DOS names compare.
+bool NameIs(std::string_view name, std::string_view upper) {
+  if (name.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (host::FoldCase(name[i]) != upper[i]) return false;
+  }
+  return true;
+}
+
+// Which description an entry's path names at the archive's top level: 2 for
+// FILE_ID.DIZ, 1 for DESC.SDI, 0 for none. "./" in front still is the top.
+int DescriptionRank(std::string_view path) {
+  while (path.starts_with("./")) path.remove_prefix(2);
+  if (NameIs(path, "FILE_ID.DIZ")) return 2;
+  if (NameIs(path, "DESC.SDI")) return 1;
+  return 0;
+}
+
+std::string ErrorOf(archive* a) {
+  const char* s = archive_error_string(a);
+  return s != nullptr ? s : "unknown error";
+}
+
+// Reads up to kReadCap bytes of the current entry's data. False on a read
+// error.
+bool ReadEntryData(archive* a, std::string& text) {
+  text.resize(kReadCap);
+  std::size_t got = 0;
+  while (got < kReadCap) {
+    la_ssize_t n = archive_read_data(a, text.data() + got, kReadCap - got);
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
+  return true;
+}
+
+// Reads the rest of the current entry's data and drops it. False on a read
+// error.
+bool ReadPast(archive* a) {
+  char scratch[kBlock];
+  for (;;) {
+    const la_ssize_t n = archive_read_data(a, scratch, sizeof scratch);
+    if (n == 0) return true;
+    if (n < 0) return false;
+  }
+}
+
+// True when moving past an entry means decompressing it: in a compressed
+// stream (a tar.gz), and in the formats that may pack entries into one
+// solid stream.
+bool SkippingDecompresses(archive* a) {
+  if (archive_filter_count(a) > 1) return true;
+  const int format = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
+  return format == ARCHIVE_FORMAT_7ZIP || format == ARCHIVE_FORMAT_RAR ||
+         format == ARCHIVE_FORMAT_RAR_V5;
+}
+
+// The search over an opened reader. Takes the first top-level FILE_ID.DIZ;
+// a DESC.SDI met before it is read and kept in case none follows.
+ArchiveDescription Search(archive* a, std::int64_t search_cap) {
+  ArchiveDescription found;
+  found.finding = Finding::NoDescription;
+  int best = 0;
+  std::int64_t passed = 0;  // the entries' sizes searched past
+  for (;;) {
+    archive_entry* e = nullptr;
+    const int status = archive_read_next_header(a, &e);
+    if (status == ARCHIVE_EOF) break;
+    if (found.format.empty() && archive_format_name(a) != nullptr) {
+      found.format = archive_format_name(a);
+    }
+    if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
+      // A DESC.SDI read before the damage still stands.
+      if (best > 0) return found;
+      // An index that cannot be read without a passphrase is not damage.
+      if (archive_read_has_encrypted_entries(a) > 0) {
+        found.finding = Finding::Encrypted;
+      } else {
+        found.finding = Finding::Damaged;
+        found.detail = ErrorOf(a);
+      }
+      return found;
+    }
+    const char* path = archive_entry_pathname(e);
+    const int rank = path != nullptr ? DescriptionRank(path) : 0;
+    // Only a regular file's own data counts: no link, no folder, no device.
+    if (rank > best && archive_entry_filetype(e) == AE_IFREG &&
+        archive_entry_hardlink(e) == nullptr && archive_entry_symlink(e) == nullptr) {
+      // A FILE_ID.DIZ that cannot be read leaves a DESC.SDI read before it.
+      std::string text;
+      const bool encrypted = archive_entry_is_encrypted(e) != 0;
+      if (encrypted || !ReadEntryData(a, text)) {
+        if (best > 0) return found;
+        found.entry = path;
+        found.finding = encrypted ? Finding::Encrypted : Finding::Damaged;
+        if (!encrypted) found.detail = ErrorOf(a);
+        return found;
+      }
+      found.entry = path;
+      found.text = std::move(text);
+      found.finding = Finding::Description;
+      best = rank;
+      if (best == 2) return found;
+    }
+    // Moving on skips the rest of this entry, which may mean decompressing
+    // it: a few bytes of upload must not buy unbounded work.
+    if (SkippingDecompresses(a)) {
+      const std::int64_t size = archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
+      if (size > search_cap - passed) break;
+      passed += std::max<std::int64_t>(size, 0);
+    }
+    // libarchive 3.6 loses its place in a 7z stream when it skips an entry
+    // whose size is a multiple of 64 KiB (the next entry then reads as
+    // truncated): a 7z entry is read through instead, which costs what the
+    // skip would, as the entries share one compressed stream.
+    if ((archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_7ZIP &&
+        archive_entry_size(e) > 0 && !ReadPast(a)) {
+      if (best > 0) return found;
+      found.finding = Finding::Damaged;
+      found.detail = ErrorOf(a);
+      return found;
+    }
+  }
+  return found;
+}
+
+ArchiveDescription Open(archive* a, int status, std::int64_t search_cap) {
+  if (status == ARCHIVE_OK || status == ARCHIVE_WARN) return Search(a, search_cap);
+  ArchiveDescription found;
+  found.detail = ErrorOf(a);
+  // A file that no format recognises is not an archive; one that a format
+  // took and could not open is damaged.
+  found.finding = archive_format(a) == 0 ? Finding::NotAnArchive : Finding::Damaged;
+  return found;
+}
+
+// An input file reached through the host layer.
+struct HostInput {
+  host::FileHandle handle;
+  std::int64_t position = 0;
+  std::int64_t size = 0;
+  std::vector<char> block = std::vector<char>(kBlock);
+  host::DosError error = 0;
+};
+
+la_ssize_t ReadBlock(archive*, void* data, const void** buffer) {
+  auto* in = static_cast<HostInput*>(data);
+  std::size_t got = 0;
+  in->error = host::ReadFile(in->handle, in->block.data(), in->block.size(), got);
+  if (in->error != 0) return -1;
+  in->position += static_cast<std::int64_t>(got);
+  *buffer = in->block.data();
+  return static_cast<la_ssize_t>(got);
+}
+
+la_int64_t SeekInput(archive*, void* data, la_int64_t offset, int whence) {
+  auto* in = static_cast<HostInput*>(data);
+  std::int64_t target = offset;
+  if (whence == SEEK_CUR) target += in->position;
+  if (whence == SEEK_END) target += in->size;
+  if (target < 0) return ARCHIVE_FATAL;
+  in->error = host::SeekTo(in->handle, target);
+  if (in->error != 0) return ARCHIVE_FATAL;
+  in->position = target;
+  return target;
+}
+
+// Skips by seeking, never past the end of the file.
+la_int64_t SkipInput(archive* a, void* data, la_int64_t request) {
+  auto* in = static_cast<HostInput*>(data);
+  const std::int64_t step = std::min<std::int64_t>(request, in->size - in->position);
+  if (step <= 0) return 0;
+  return SeekInput(a, data, step, SEEK_CUR) < 0 ? 0 : step;
+}
+
+// The entry of the view (sorted by name) with this name; null when none.
+const host::DirEntry* FindEntry(const host::DirView& view, std::string_view name) {
+  auto it = std::lower_bound(view.entries.begin(), view.entries.end(), name,
+                             [](const host::DirEntry& e, std::string_view n) { return e.name < n; });
+  return it != view.entries.end() && it->name == name ? &*it : nullptr;
+}
+
+}  // namespace
+
+ArchiveDescription ReadDescription(std::string_view bytes, std::int64_t search_cap) {
+  ArchivePtr a = NewReader();
+  if (!a) return {Finding::Unreadable, {}, {}, {}, "out of memory"};
+  return Open(a.get(), archive_read_open_memory(a.get(), bytes.data(), bytes.size()), search_cap);
+}
+
+ArchiveDescription ReadFileDescription(std::string_view dos_dir, std::string_view name) {
+  ArchiveDescription failed{Finding::Unreadable, {}, {}, {}, {}};
+  // The view the directory search of "/U" has just read, unless it is gone
+  // or lacks the name: then the directory as it is now.
+  std::shared_ptr<const host::DirView> view = host::KeptDosDirectory(dos_dir);
+  const host::DirEntry* entry = view ? FindEntry(*view, name) : nullptr;
+  if (entry == nullptr) {
+    view = host::ViewDosDirectory(dos_dir).view;
+    entry = view ? FindEntry(*view, name) : nullptr;
+  }
+  if (entry == nullptr) {
+    failed.detail = view ? "file not found" : "directory not found";
+    return failed;
+  }
+
+  HostInput in;
+  if ((in.error = host::OpenForInput(view->host_dir + entry->host_name, in.handle)) != 0 ||
+      (in.error = host::FileSize(in.handle, in.size)) != 0) {
+    if (in.handle.fd >= 0) host::CloseFile(in.handle);
+    failed.detail = "DOS error " + std::to_string(in.error);
+    return failed;
+  }
+  ArchiveDescription found;
+  {
+    ArchivePtr a = NewReader();
+    if (!a) {
+      found = failed;
+      found.detail = "out of memory";
+    } else {
+      archive* r = a.get();
+      archive_read_set_read_callback(r, ReadBlock);
+      archive_read_set_seek_callback(r, SeekInput);
+      archive_read_set_skip_callback(r, SkipInput);
+      archive_read_set_callback_data(r, &in);
+      found = Open(r, archive_read_open1(r), kSearchCap);
+    }
+  }
+  host::CloseFile(in.handle);
+  if (in.error != 0) {
+    // The file failed, not the archive.
+    found = failed;
+    found.detail = "DOS error " + std::to_string(in.error);
+  }
+  return found;
+}
+
+std::string Why(const ArchiveDescription& found) {
+  const std::string entry = found.entry.empty() ? "description" : found.entry;
+  switch (found.finding) {
+    case Finding::Description:
+      return entry;
+    case Finding::NoDescription:
+      return "no FILE_ID.DIZ or DESC.SDI";
+    case Finding::NotAnArchive:
+      return "not an archive";
+    case Finding::Damaged:
+      return "damaged archive: " + found.detail;
+    case Finding::Encrypted:
+      return "encrypted " + (found.entry.empty() ? std::string("archive") : found.entry);
+    case Finding::Unreadable:
+      return "cannot be read: " + found.detail;
+  }
+  return {};
+}
+
+}  // namespace diz

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "diz/diz.h"
+#include "diz/test_archives.h"
+
+namespace diz {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BreakLastZipEntry;
+using testing::MakeArchive;
+using testing::MakeLzh;
+using testing::Member;
+using testing::TarClaiming;
+
+const char* NameOf(Finding f) {
+  switch (f) {
+    case Finding::Description: return "Description";
+    case Finding::NoDescription: return "NoDescription";
+    case Finding::NotAnArchive: return "NotAnArchive";
+    case Finding::Damaged: return "Damaged";
+    case Finding::Encrypted: return "Encrypted";
+    case Finding::Unreadable: return "Unreadable";
+  }
+  return "?";
+}
+
+// Bytes that do not compress, so that a cut or a flipped byte lands in them.
+std::string Noise(std::size_t size) {
+  std::string out(size, '\0');
+  std::uint32_t x = 2463534242u;
+  for (char& c : out) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return out;
+}
+
+// A directory of archive files, for the reads that go through the host.
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = (fs::temp_directory_path() / "qelt-diz-XXXXXX").string();
+    dir_ = mkdtemp(pattern.data());
+  }
+  ~Folder() {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  std::string Put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    return dir_.string() + "/";
+  }
+
+ private:
+  fs::path dir_;
+};
+
+const std::string kDiz = "Great game\r\nby Someone\r\n";
+const std::string kLong(2000, 'd');  // a deflated stream long enough to break
+
+const std::string kSdi = "Second choice\r\n";
+
+struct FormatCase {
+  const char* what;
+  std::string archive;
+  Finding finding;
+  std::string text;   // for Description
+  std::string entry;  // for Description
+};
+
+std::vector<FormatCase> FormatCases() {
+  const std::vector<Member> plain = {{"README.TXT", "read me"}, {"file_id.diz", kDiz}};
+  std::vector<FormatCase> cases;
+  for (const char* format : {"zip", "7zip", "ustar", "tar.gz"}) {
+    cases.push_back({format, MakeArchive(format, plain), Finding::Description, kDiz, "file_id.diz"});
+  }
+  cases.push_back({"lzh", MakeLzh(plain), Finding::Description, kDiz, "file_id.diz"});
+  // libarchive's own skip of a 7z entry of a multiple of 64 KiB loses the
+  // next entry.
+  cases.push_back({"7z after an entry of 64 KiB",
+                   MakeArchive("7zip", {{"DATA.BIN", Noise(65536)}, {"FILE_ID.DIZ", kDiz}}),
+                   Finding::Description, kDiz, "FILE_ID.DIZ"});
+  cases.push_back({"DESC.SDI alone", MakeArchive("zip", {{"a.exe", "MZ"}, {"Desc.Sdi", kSdi}}),
+                   Finding::Description, kSdi, "Desc.Sdi"});
+  cases.push_back({"FILE_ID.DIZ wins over a DESC.SDI before it",
+                   MakeArchive("zip", {{"DESC.SDI", kSdi}, {"FILE_ID.DIZ", kDiz}}),
+                   Finding::Description, kDiz, "FILE_ID.DIZ"});
+  cases.push_back({"the first FILE_ID.DIZ wins",
+                   MakeArchive("ustar", {{"FILE_ID.DIZ", kDiz}, {"FILE_ID.DIZ", kSdi}}),
+                   Finding::Description, kDiz, "FILE_ID.DIZ"});
+  cases.push_back({"./ is the top level", MakeArchive("ustar", {{"./FILE_ID.DIZ", kDiz}}),
+                   Finding::Description, kDiz, "./FILE_ID.DIZ"});
+  cases.push_back({"an empty description entry", MakeArchive("zip", {{"FILE_ID.DIZ", ""}}),
+                   Finding::Description, "", "FILE_ID.DIZ"});
+  cases.push_back({"in a subfolder only",
+                   MakeArchive("zip", {{"GAME", "", Member::Folder}, {"GAME/FILE_ID.DIZ", kDiz}}),
+                   Finding::NoDescription, "", ""});
+  cases.push_back({"a folder named FILE_ID.DIZ",
+                   MakeArchive("ustar", {{"FILE_ID.DIZ", "", Member::Folder}}),
+                   Finding::NoDescription, "", ""});
+  cases.push_back({"a symbolic link named FILE_ID.DIZ",
+                   MakeArchive("ustar", {{"FILE_ID.DIZ", "/etc/passwd", Member::Symlink}}),
+                   Finding::NoDescription, "", ""});
+  cases.push_back({"a zip symbolic link named FILE_ID.DIZ",
+                   MakeArchive("zip", {{"FILE_ID.DIZ", "/etc/passwd", Member::Symlink}}),
+                   Finding::NoDescription, "", ""});
+  cases.push_back({"no description", MakeArchive("7zip", {{"GAME.EXE", "MZ"}}),
+                   Finding::NoDescription, "", ""});
+  cases.push_back({"plain text named .zip", "This is not an archive at all.\r\n",
+                   Finding::NotAnArchive, "", ""});
+  cases.push_back({"an empty file", "", Finding::NotAnArchive, "", ""});
+  cases.push_back({"a gzipped text", MakeArchive("tar.gz", {}).substr(0, 10) + Noise(100),
+                   Finding::NotAnArchive, "", ""});
+  cases.push_back({"an encrypted zip",
+                   MakeArchive("zip", {{"FILE_ID.DIZ", kDiz}}, "zip:encryption=zipcrypt", "secret"),
+                   Finding::Encrypted, "", "FILE_ID.DIZ"});
+
+  cases.push_back({"a damaged zip", BreakLastZipEntry(MakeArchive("zip", {{"FILE_ID.DIZ", kLong}})),
+                   Finding::Damaged, "", ""});
+  cases.push_back({"a DESC.SDI stands when the FILE_ID.DIZ after it is damaged",
+                   BreakLastZipEntry(MakeArchive("zip", {{"DESC.SDI", kSdi}, {"FILE_ID.DIZ", kLong}})),
+                   Finding::Description, kSdi, "DESC.SDI"});
+  // A compressed tar cut in the middle of the member before the description.
+  const std::string whole =
+      MakeArchive("tar.gz", {{"DATA.BIN", Noise(200000)}, {"FILE_ID.DIZ", kDiz}});
+  cases.push_back({"a cut tar.gz", whole.substr(0, whole.size() / 2), Finding::Damaged, "", ""});
+  return cases;
+}
+
+TEST(ReadDescription, FindsTheTopLevelDescriptionInEveryFormat) {
+  Folder folder;
+  for (const FormatCase& c : FormatCases()) {
+    const ArchiveDescription in_memory = ReadDescription(c.archive);
+    EXPECT_STREQ(NameOf(in_memory.finding), NameOf(c.finding)) << c.what << ": " << Why(in_memory);
+    EXPECT_EQ(in_memory.text, c.text) << c.what;
+    if (c.finding == Finding::Description) {
+      EXPECT_EQ(in_memory.entry, c.entry) << c.what;
+    }
+
+    // The same file read through the host: libarchive seeks in it as well.
+    const ArchiveDescription on_disk =
+        ReadFileDescription(folder.Put("upload.zip", c.archive), "UPLOAD.ZIP");
+    EXPECT_STREQ(NameOf(on_disk.finding), NameOf(c.finding)) << c.what << " on disk: " << Why(on_disk);
+    EXPECT_EQ(on_disk.text, c.text) << c.what << " on disk";
+  }
+}
+
+TEST(ReadDescription, AnEntryClaimingGigabytesIsReadToTheCapOnly) {
+  const std::string data = "Huge claim\r\n" + std::string(100000, 'z');
+  const std::string tar = TarClaiming("FILE_ID.DIZ", std::uint64_t{4} << 30, data);
+  const ArchiveDescription found = ReadDescription(tar);
+  ASSERT_EQ(found.finding, Finding::Description) << Why(found);
+  EXPECT_EQ(found.text, data.substr(0, kReadCap));
+
+  Folder folder;
+  const ArchiveDescription on_disk = ReadFileDescription(folder.Put("huge.tar", tar), "HUGE.TAR");
+  ASSERT_EQ(on_disk.finding, Finding::Description) << Why(on_disk);
+  EXPECT_EQ(on_disk.text, data.substr(0, kReadCap));
+
+  // Claimed by a member before the description, the size cannot be skipped.
+  const std::string before = TarClaiming("BIG.DAT", std::uint64_t{4} << 30, std::string(4096, 'q'));
+  EXPECT_NE(ReadDescription(before).finding, Finding::Description);
+}
+
+TEST(ReadDescription, TheSearchPastDecompressedEntriesIsBounded) {
+  // Two MiB of contents before the description, searched with a cap of one.
+  const std::vector<Member> late = {{"DATA.BIN", std::string(2 << 20, 'z')}, {"FILE_ID.DIZ", kDiz}};
+  for (const char* format : {"tar.gz", "7zip"}) {
+    SCOPED_TRACE(format);
+    const std::string archive = MakeArchive(format, late);
+    EXPECT_EQ(ReadDescription(archive).text, kDiz) << Why(ReadDescription(archive));
+    EXPECT_EQ(ReadDescription(archive, 1 << 20).finding, Finding::NoDescription);
+  }
+  // A plain tar or a zip is searched by seeking, whatever the cap.
+  for (const char* format : {"ustar", "zip"}) {
+    SCOPED_TRACE(format);
+    EXPECT_EQ(ReadDescription(MakeArchive(format, late), 1 << 20).text, kDiz);
+  }
+}
+
+TEST(ReadFileDescription, AFileThatIsNotThereIsUnreadable) {
+  Folder folder;
+  const std::string dir = folder.Put("other.zip", "x");
+  const ArchiveDescription found = ReadFileDescription(dir, "GONE.ZIP");
+  EXPECT_EQ(found.finding, Finding::Unreadable);
+  EXPECT_EQ(Why(found), "cannot be read: file not found");
+  EXPECT_EQ(ReadFileDescription(dir + "nowhere/", "OTHER.ZIP").finding, Finding::Unreadable);
+}
+
+TEST(Why, SaysWhyInWords) {
+  struct {
+    ArchiveDescription found;
+    const char* why;
+  } cases[] = {
+      {{Finding::Description, "x", "file_id.diz", "ZIP", ""}, "file_id.diz"},
+      {{Finding::NoDescription, "", "", "ZIP", ""}, "no FILE_ID.DIZ or DESC.SDI"},
+      {{Finding::NotAnArchive, "", "", "", "Unrecognized archive format"}, "not an archive"},
+      {{Finding::Damaged, "", "", "ZIP", "Truncated input"}, "damaged archive: Truncated input"},
+      {{Finding::Encrypted, "", "FILE_ID.DIZ", "ZIP", ""}, "encrypted FILE_ID.DIZ"},
+      {{Finding::Encrypted, "", "", "7-Zip", ""}, "encrypted archive"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Why(c.found), c.why);
+}
+
+}  // namespace
+}  // namespace diz
