@@ -66,6 +66,17 @@ struct WorkingTables {
   // (Ctrl-Z first), when it is more than padding; written back behind the
   // kept entries.
   std::string CatalogueTail;
+
+  // What the area's steps found, for the log and the dry run's report:
+  // the names that "/U" added (in a dry run: would add), in order;
+  std::vector<Text> added;
+  // and each one's entry: its lines, continuation lines each after CR LF;
+  std::vector<Text> addedEntries;
+  // the indexes in EntryList of the file entries whose file is missing, and
+  // of those that a NOFILE pattern excludes, in order.
+  std::vector<std::size_t> missingEntries;
+  std::vector<std::size_t> excludedEntries;
+  long presentFiles = 0;
 };
 
 // The tables of this run.
@@ -73,6 +84,9 @@ WorkingTables& Tables();
 
 // True when the two characters of `sw` ("/U") occur anywhere in the switches.
 bool SwitchOn(std::string_view switches, std::string_view sw);
+
+// True when the area's "/U" or "/W" changes its catalogue.
+bool WritesCatalogue(const board::Area& a);
 
 // The catalogue of an area: its path followed by "FILES.BBS".
 Text CatalogueName(const board::Area& a);
@@ -96,8 +110,36 @@ void SortEntries();
 // the present files in AreaFiles and AreaBytes, and marks KeepFlags.
 void ScanEntries(const board::Area& a);
 // "/W": replaces the catalogue, whole or not at all, with the kept entries and
-// the catalogue's tail.
+// the catalogue's tail. In a dry run it writes nothing and reports what it
+// would change.
 void WriteCatalogue(const board::Area& a);
+
+// The lines that "/U" appends in a dry run, taken into EntryList as the
+// reading step would read them back.
+void TakeInAdditions();
+
+// The log's and the dry run's account of an area: its heading, the scan's
+// figures, and the findings of the steps. Quiet without a log or dry run.
+void NoteArea(long n, const board::Area& a);
+void NoteAdditions(long n);
+// With DIZ: where the new file `name` got its description, or why it got the
+// UPDATE text instead; for the log.
+void NoteDescription(std::string_view name, std::string_view how);
+void NoteScan(long n, const board::Area& a);
+// "/W": the catalogue's text before and the text it is given.
+void NoteWriteBack(std::string_view old_text, std::string_view new_text);
+
+// The number of lines of a catalogue's text (up to its first Ctrl-Z), as the
+// reading step cuts them: a line ends at CR LF, a lone CR or a lone LF.
+long TextLines(std::string_view bytes);
+// The lines of a tail behind a Ctrl-Z, the Ctrl-Z itself left out.
+long TailLines(std::string_view tail);
+// The new text of the catalogue that "/W" writes: the kept entries, each
+// followed by CR LF, and the catalogue's tail.
+Text KeptText();
+// True when a file line that names no file of the directory looks like a
+// heading: it begins with "-", "*", a tab, or a box-drawing character.
+bool LooksLikeHeading(std::string_view line);
 
 // The 3-character month name of month 0..15: "???" for 0, "" past 12.
 Text MonthName(int month);

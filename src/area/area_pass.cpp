@@ -37,6 +37,10 @@ bool SwitchOn(std::string_view switches, std::string_view sw) {
 
 Text CatalogueName(const board::Area& a) { return textio::Join(a.path, "FILES.BBS"); }
 
+bool WritesCatalogue(const board::Area& a) {
+  return SwitchOn(a.switches, "/U") || SwitchOn(a.switches, "/W");
+}
+
 void AreaPass(const board::Area& a) {
   board::RunState& st = board::State();
 
@@ -47,6 +51,13 @@ void AreaPass(const board::Area& a) {
   // progress words then go on the next row, not over the description.
   if (textio::CurrentColumn() == 1) textio::EndLine(textio::kConsole);
   const int column = textio::CurrentColumn();
+  NoteArea(st.CurrentArea, a);
+  // The run holds this area's lock already, unless the board has more
+  // catalogues than locks can be held at once.
+  const std::size_t locks = textio::LocksHeld();
+  if (st.lockEachArea && WritesCatalogue(a)) {
+    textio::LockForWriting({CatalogueName(a)}, st.settings.lockWait);
+  }
 
   BuildExcludeList(a);
   board::PrintTemplateBlock(st.dirHeader);
@@ -54,9 +65,11 @@ void AreaPass(const board::Area& a) {
   if (SwitchOn(a.switches, "/U")) {
     ShowProgress(column, kAdding);
     UpdateCatalogue(a);
+    NoteAdditions(st.CurrentArea);
   }
   ShowProgress(column, kReading);
   ReadCatalogue(a);
+  if (st.dryRun) TakeInAdditions();
   if (SwitchOn(a.switches, "/S")) {
     ShowProgress(column, kSorting);
     SortEntries();
@@ -65,6 +78,7 @@ void AreaPass(const board::Area& a) {
   st.AreaFiles = 0;
   st.AreaBytes = 0;
   ScanEntries(a);
+  NoteScan(st.CurrentArea, a);
   if (SwitchOn(a.switches, "/W")) {
     ShowProgress(column, kWriting);
     WriteCatalogue(a);
@@ -74,6 +88,7 @@ void AreaPass(const board::Area& a) {
   textio::MoveToColumn(column);
   textio::WriteText(textio::kConsole, textio::Blanks(kProgressBlanks));
 
+  textio::ReleaseLocks(locks);
   st.TotalFiles += st.AreaFiles;
   st.TotalBytes += st.AreaBytes;
 }

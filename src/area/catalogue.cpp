@@ -4,6 +4,7 @@
 #include "area/area.h"
 #include "quickstr/quickstr.h"
 #include "board/board.h"
+#include "runlog/runlog.h"
 #include "textio/textio.h"
 
 namespace area {
@@ -41,6 +42,16 @@ void SortEntries() {
 
 void WriteCatalogue(const board::Area& a) {
   const WorkingTables& t = Tables();
+  const bool dry_run = board::State().dryRun;
+  // The old text, for the account of what changed; only read when someone
+  // listens.
+  Text old_text;
+  const bool noted = dry_run || runlog::IsOpen();
+  if (noted) old_text = textio::FileBytes(CatalogueName(a));
+  if (dry_run) {
+    NoteWriteBack(old_text, KeptText());
+    return;
+  }
   const int out = textio::FreeChannel();
   textio::OpenText(CatalogueName(a), textio::OpenMode::Output, out, textio::Safety::WholeOrNothing);
   for (std::size_t i = 1; i < t.EntryList.size(); ++i) {
@@ -50,6 +61,7 @@ void WriteCatalogue(const board::Area& a) {
   }
   textio::WriteText(out, t.CatalogueTail);
   textio::CloseChannel(out);
+  if (noted) NoteWriteBack(old_text, KeptText());
 }
 
 }  // namespace area

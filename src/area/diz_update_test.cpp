@@ -109,6 +109,14 @@ TEST(UpdateWithDiz, NewArchivesGetTheirOwnDescriptions) {
     st.nofilePatterns.patterns.push_back("FILES.BBS");
     st.nofilePatterns.count = 1;
 
+    // A dry run writes nothing and reads in the entry the real run appends.
+    st.dryRun = true;
+    b.Run("/U");
+    st.dryRun = false;
+    EXPECT_EQ(b.Read("FILES.BBS"), before);
+    ASSERT_EQ(Tables().EntryList.size(), 3u);
+    EXPECT_EQ(Tables().EntryList[2] + "\r\n", c.appended);
+
     b.Run("/U");
     EXPECT_EQ(b.Read("FILES.BBS"), before + c.appended);
     // Read back in the same run, the new lines are the new file's one entry.

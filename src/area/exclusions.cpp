@@ -45,7 +45,13 @@ std::vector<Text> NewFileLines(const board::Area& a, const Text& name,
     const diz::ArchiveDescription found = diz::ReadFileDescription(a.path, name);
     if (found.finding == diz::Finding::Description) {
       std::vector<Text> lines = diz::CatalogueLines(name, found.text, settings.extDescPrefix);
-      if (!lines.empty() && ReadsBackAsEntryOf(name, lines, settings.extDescPrefix)) return lines;
+      if (!lines.empty() && ReadsBackAsEntryOf(name, lines, settings.extDescPrefix)) {
+        NoteDescription(name, "from its " + diz::Why(found));
+        return lines;
+      }
+      NoteDescription(name, "its " + diz::Why(found) + " would not read back as its entry: the UPDATE text");
+    } else {
+      NoteDescription(name, diz::Why(found) + ": the UPDATE text");
     }
   }
   return {name + ' ' + settings.updateText};
@@ -111,12 +117,22 @@ void UpdateCatalogue(const board::Area& a) {
   std::vector<Text> lines;
   for (long i = 1; i <= count; ++i) {
     if (t.KeepFlags[static_cast<std::size_t>(i)] != kDrop) continue;
-    for (Text& line : NewFileLines(a, t.EntryList[static_cast<std::size_t>(i)], settings)) {
+    const Text& file = t.EntryList[static_cast<std::size_t>(i)];
+    Text entry;
+    for (Text& line : NewFileLines(a, file, settings)) {
+      // The entry as the reading step will join it: continuation lines each
+      // after CR LF.
+      if (!entry.empty()) entry += "\r\n";
+      entry += line;
       lines.push_back(std::move(line));
     }
+    t.added.push_back(file);
+    t.addedEntries.push_back(std::move(entry));
   }
   // Nothing new: the catalogue is left untouched.
   if (lines.empty()) return;
+  // A dry run appends nothing; the reading step takes the entries in instead.
+  if (board::State().dryRun) return;
 
   const int out = textio::FreeChannel();
   textio::OpenText(catalogue, textio::OpenMode::Append, out, textio::Safety::WholeOrNothing);
@@ -127,6 +143,11 @@ void UpdateCatalogue(const board::Area& a) {
     textio::EndLine(out);
   }
   textio::CloseChannel(out);
+}
+
+void TakeInAdditions() {
+  WorkingTables& t = Tables();
+  for (const Text& entry : t.addedEntries) t.EntryList.push_back(entry);
 }
 
 }  // namespace area

@@ -136,10 +136,13 @@ void ScanEntries(const board::Area& a) {
   const long excluded_count = static_cast<long>(excluded.size()) - 1;
 
   t.KeepFlags.assign(t.EntryList.size(), kKeep);
+  t.missingEntries.clear();
+  t.excludedEntries.clear();
   Text name;
   std::string_view description;
   Text specification;
   for (std::size_t i = 1; i < t.EntryList.size(); ++i) {
+    textio::StopIfInterrupted();  // a scan without listings touches no channel
     const Text& entry = t.EntryList[i];
     if (IsNonFileEntry(entry, st.settings.extDescPrefix)) {
       listings.NonFile(entry);
@@ -148,6 +151,7 @@ void ScanEntries(const board::Area& a) {
     CutFileLine(entry, name, description);
     if (search::BinSearch(excluded, excluded_count, name) != 0) {
       t.KeepFlags[i] = kDrop;
+      t.excludedEntries.push_back(i);
       continue;
     }
 
@@ -158,12 +162,14 @@ void ScanEntries(const board::Area& a) {
       found = doskit::FindFile(specification);
     }
     if (!found) {
+      t.missingEntries.push_back(i);
       if (drop_missing) t.KeepFlags[i] = kDrop;
       if (list_missing) listings.Missing(name, description);
       continue;
     }
 
     st.AreaFiles += 1;
+    t.presentFiles += 1;
     // The bytes count also with NOSIZE on, so the byte totals stay true.
     st.AreaBytes += found->size;
     listings.Present(name, *found, description);

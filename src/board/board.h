@@ -50,6 +50,11 @@ struct Settings {
   bool htmlLinks = false;
   Text htmlBase;
   bool ConfigErrorSeen = false;
+  // LOG: the run's log file; empty for none.
+  Text logFileName;
+  // LOCKWAIT: how long a run waits, in seconds, for another that works on one
+  // of its catalogues or listings.
+  long lockWait = 600;
 };
 
 struct Area {
@@ -157,6 +162,15 @@ struct RunState {
   std::int64_t TotalFiles = 0;
   std::int64_t AreaBytes = 0;
   std::int64_t TotalBytes = 0;
+  // --dry-run: everything is read and worked out, nothing is written.
+  bool dryRun = false;
+  // A board with more catalogues to lock than the process may hold open at
+  // once: each area locks its catalogue for its own pass only.
+  bool lockEachArea = false;
+  // What the configuration reader noticed: "QELT.CFG:7: ..." lines. Unknown
+  // keywords, and entries that a dry run warns about.
+  std::vector<Text> unknownKeywords;
+  std::vector<Text> configWarnings;
 };
 
 // The state of this run.

@@ -119,6 +119,7 @@ void FindNames(std::string_view specification, std::vector<textio::Text>& names)
   internal::Match match;
   for (int status = search.First(specification, match); status == internal::kFound;
        status = search.Next(match)) {
+    textio::StopIfInterrupted();  // a directory of many names is read without a channel
     names.push_back(match.entry->name);
   }
 }

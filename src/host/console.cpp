@@ -13,6 +13,7 @@
 // something was written on it since the last line end. The log thus shows what
 // the screen would show.
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -37,6 +38,7 @@ struct Console {
   std::string row = std::string(kWidth, ' ');  // the row model's current row
   bool touched = false;                        // written on since the last line end
   std::string out;                             // bytes not yet handed to fd
+  bool silent = false;                         // the bytes go nowhere
 };
 
 Console& TheConsole() {
@@ -52,6 +54,10 @@ Console& TheConsole() {
 // written (a closed pipe, a full log disk) loses them: there is nowhere left
 // to report it.
 void Flush(Console& c) {
+  if (c.silent) {
+    c.out.clear();
+    return;
+  }
   std::size_t done = 0;
   while (done < c.out.size()) {
     ssize_t n = ::write(c.fd, c.out.data() + done, c.out.size() - done);
@@ -117,6 +123,24 @@ void ConsoleAttach(int fd, ConsoleDrive drive) {
   c.fd = fd;
   c.terminal = drive == ConsoleDrive::Terminal;
   c.ready = true;
+}
+
+void ConsoleSilence() {
+  Console& c = TheConsole();
+  Flush(c);
+  c.silent = true;
+}
+
+void OutputLine(std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  std::size_t done = 0;
+  while (done < line.size()) {
+    ssize_t n = ::write(STDOUT_FILENO, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 void ConsoleWrite(std::string_view text) {
@@ -203,8 +227,15 @@ void ConsoleWaitForKey() {
   raw.c_cc[VTIME] = 0;
   ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   ::tcflush(STDIN_FILENO, TCIFLUSH);  // keys typed before the prompt are discarded
-  char key;
-  while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  // The wait looks every tenth of a second whether SIGTERM or SIGHUP has
+  // come, which end it as a key does.
+  while (InterruptSignal() == 0) {
+    pollfd key_waiting{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&key_waiting, 1, 100);
+    if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+    char key;
+    if (ready > 0) (void)!::read(STDIN_FILENO, &key, 1);  // a key, or the end of the input
+    break;
   }
   ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }

@@ -155,8 +155,9 @@ DosError OpenTemporaryBeside(const std::string& host_path, FileHandle& handle,
   if (exists && !S_ISREG(target.st_mode)) return dos::kPathFileAccessError;
 
   // A dot-name: the DOS view of the directory never shows it, so a
-  // temporary file left by a killed run is never taken for a board file.
-  std::string name = DirectoryOf(host_path) + ".qelt-XXXXXX";
+  // temporary file left by a killed run is never taken for a board file;
+  // named after its target, so that the next run on it can remove it.
+  std::string name = TemporaryPattern(host_path);
   int fd = ::mkstemp(name.data());
   if (fd < 0) return LastError(Operation::OpenOutput);
   mode_t mode = exists ? (target.st_mode & 07777) : (kNewFileMode & ~CurrentUmask());
@@ -189,6 +190,12 @@ DosError ReplaceWith(const std::string& temp_path, const std::string& host_path)
 }
 
 void RemoveFile(const std::string& host_path) { ::unlink(host_path.c_str()); }
+
+bool IsDeviceOrPipe(const std::string& host_path) {
+  struct stat st;
+  return ::stat(host_path.c_str(), &st) == 0 &&
+         (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
 
 DosError ReadFile(FileHandle handle, char* buffer, std::size_t size, std::size_t& got) {
   got = 0;

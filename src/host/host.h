@@ -104,9 +104,24 @@ DosError OpenForAppend(const std::string& host_path, FileHandle& handle);   // r
 // permissions of host_path when it exists. temp_path receives its name.
 DosError OpenTemporaryBeside(const std::string& host_path, FileHandle& handle,
                              std::string& temp_path);
+// The temporary files of a target are named after it, hidden:
+// ".FILES.BBS.qelt-XXXXXX" beside FILES.BBS, so that a run which holds the
+// target's lock knows every such file for a leftover of a run that was killed.
+// The mkstemp pattern for a target's temporary file.
+std::string TemporaryPattern(const std::string& host_path);
+// Removes the temporary files that runs killed before they could finish left
+// beside the target; returns how many. Only for a caller that holds the
+// target's lock.
+int RemoveStaleTemporaries(const std::string& host_path);
+// The file a replacement renames over: the real file, when the name is a
+// symbolic link; else the path itself.
+std::string GuardedPath(const std::string& host_path);
 // Renames temp_path over host_path (atomically replacing it).
 DosError ReplaceWith(const std::string& temp_path, const std::string& host_path);
 void RemoveFile(const std::string& host_path);
+// True for a character device, a pipe or a socket: a name such as /dev/null
+// or /dev/stdout, which is written as it stands, never replaced.
+bool IsDeviceOrPipe(const std::string& host_path);
 
 // Reads and writes go through the host's disk buffers: the system is asked
 // for blocks of 64 KiB, and pending writes reach the file before any other
@@ -219,6 +234,57 @@ enum class ConsoleDrive { Terminal, RowModel };
 // bytes this way; until it is called the console is standard output, a
 // terminal when isatty says so.
 void ConsoleAttach(int fd, ConsoleDrive drive);
+// From now on the console's bytes go nowhere: for a run whose standard output
+// carries a report of its own.
+void ConsoleSilence();
+// One line (and LF) on standard output, past the console.
+void OutputLine(std::string_view text);
+
+// --------------------------------------------------------------- run locks
+
+// An exclusive lock between runs on one file that the run writes: an flock
+// lock on the hidden lock file beside it (".FILES.BBS.qelt-lock"), or on the
+// file itself where no lock file can be made.
+struct FileLock {
+  int fd = -1;
+  std::string lock_path;
+  dev_t device = 0;  // the lock file's identity: two names of one file are
+  ino_t inode = 0;   // one lock, and locks are taken in this order
+};
+// Opens (creating) the lock file of the file at host_path.
+DosError OpenLock(const std::string& host_path, FileLock& lock);
+// Takes the lock if no other run holds it; true when it is held now.
+bool TryLock(const FileLock& lock);
+void ReleaseLock(FileLock& lock);
+// Raises the process's limit of open descriptors, when the host allows it,
+// so that `more` locks can be held beside the channels; false when they
+// cannot be.
+bool MakeRoomForDescriptors(std::size_t more);
+// Waits a while (shorter when an interrupt arrives).
+void PauseMilliseconds(int milliseconds);
+
+// -------------------------------------------------------------- interrupts
+
+// SIGINT, SIGTERM and SIGHUP are noted instead of ending the process at once;
+// the run looks at InterruptSignal at its safe points and ends itself cleanly.
+void CatchInterrupts();
+// The first interrupt that arrived, or 0.
+int InterruptSignal();
+// Back to none: for tests that play several runs in one process.
+void ForgetInterrupt();
+// "SIGTERM", ...
+std::string SignalName(int signal_number);
+
+// ---------------------------------------------------------- standard error
+
+// Writes the text and a line end to standard error with one write.
+void ErrorLine(std::string_view text);
+
+// A log file: opened for appending (created when absent), and written a whole
+// line at a time past the host's disk buffers, so that the file holds every
+// line written before a crash.
+DosError OpenForLog(const std::string& host_path, FileHandle& handle);
+DosError WriteLogLine(FileHandle handle, std::string_view line);
 
 // -------------------------------------------------------------------- clock
 

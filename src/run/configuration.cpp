@@ -3,7 +3,11 @@
 
 #include "run/run.h"
 
+#include <string>
+
 #include "board/board.h"
+#include "host/host.h"
+#include "runlog/runlog.h"
 
 namespace run {
 namespace {
@@ -22,15 +26,40 @@ using textio::Capitals;
 class ConfigReader {
  public:
   explicit ConfigReader(const Text& file_name,
-                        textio::CallSite site = textio::CallSite::current()) {
+                        textio::CallSite site = textio::CallSite::current())
+      : fileName_(file_name) {
     channel_ = textio::FreeChannel();
     textio::OpenText(file_name, textio::OpenMode::Input, channel_, textio::Safety::Plain, site);
   }
   bool AtEnd(textio::CallSite site = textio::CallSite::current()) {
     return textio::AtEnd(channel_, site);
   }
-  Text Field(textio::CallSite site = textio::CallSite::current()) {
-    return textio::ReadField(channel_, site);
+  // The line the next read starts on, as "QELT.CFG:12".
+  Text Place() const { return fileName_ + ":" + std::to_string(textio::LineNumber(channel_)); }
+  // The keyword of the next entry; its place is kept for what follows.
+  Text Keyword(textio::CallSite site = textio::CallSite::current()) {
+    entryPlace_ = Place();
+    Text keyword = textio::ReadField(channel_, site);
+    keyword_ = textio::Capitals(keyword);
+    runOn_ = false;
+    endedLine_ = textio::FieldEndedLine(channel_);
+    return keyword;
+  }
+  const Text& EntryPlace() const { return entryPlace_; }
+  // A further field of the entry, `what` naming it for a warning when it is
+  // not on the entry's line: the fields of an entry then run onto the next
+  // line, and what stands there is taken for the field.
+  Text Field(std::string_view what = "field",
+             textio::CallSite site = textio::CallSite::current()) {
+    const Text place = endedLine_ && !runOn_ ? Place() : Text();
+    Text value = textio::ReadField(channel_, site);
+    if (!place.empty()) {
+      runOn_ = true;
+      State().configWarnings.push_back(entryPlace_ + ": " + keyword_ + " takes its " +
+                                       Text(what) + " from " + place + ": \"" + value + "\"");
+    }
+    endedLine_ = textio::FieldEndedLine(channel_);
+    return value;
   }
   void DropLine(textio::CallSite site = textio::CallSite::current()) {
     textio::ReadLine(channel_, site);
@@ -40,22 +69,41 @@ class ConfigReader {
   }
 
  private:
+  Text fileName_;
   int channel_ = 0;
+  Text entryPlace_;
+  Text keyword_;
+  bool endedLine_ = false;  // the last field read ended its line
+  bool runOn_ = false;      // this entry was warned about already
 };
 
 // Adds one line, read as its colour field and its text, to a template block.
 void ReadTemplateLine(ConfigReader& in, TemplateBlock& block) {
   TemplateLine line;
-  line.colourPrefix = board::WrapColour(in.Field());
-  line.text = in.Field();
+  line.colourPrefix = board::WrapColour(in.Field("colour"));
+  line.text = in.Field("text");
   block.lines.push_back(std::move(line));
 }
 
-void ReportUnknown(const Text& keyword) {
+void ReportUnknown(const ConfigReader& in, const Text& keyword) {
   textio::WriteText(textio::kConsole, "UNKNOWN COMMAND: ");
   textio::WriteText(textio::kConsole, keyword);
   textio::EndLine(textio::kConsole);
+  const Text line = in.EntryPlace() + ": unknown keyword " + runlog::Quoted(keyword);
+  host::ErrorLine(line);
+  State().unknownKeywords.push_back(line);
   State().settings.ConfigErrorSeen = true;
+}
+
+// Seconds of LOCKWAIT: digits only, 0 or more.
+long WaitSeconds(const Text& field, textio::CallSite site = textio::CallSite::current()) {
+  if (field.empty() || field.size() > 9) textio::Fail(textio::err::kIllegalFunctionCall, site);
+  long seconds = 0;
+  for (char c : field) {
+    if (c < '0' || c > '9') textio::Fail(textio::err::kIllegalFunctionCall, site);
+    seconds = seconds * 10 + (c - '0');
+  }
+  return seconds;
 }
 
 // Reads the fields of one entry after its keyword (given in capitals); false
@@ -67,19 +115,25 @@ bool ReadEntry(ConfigReader& in, const Text& word) {
     in.DropLine();  // the rest of the line
   } else if (word == "AREA") {
     Area area;
-    area.description = in.Field();
-    area.path = in.Field();
-    area.switches = Capitals(in.Field());
+    area.description = in.Field("description");
+    area.path = in.Field("path");
+    area.switches = Capitals(in.Field("switches"));
+    const char last = area.path.empty() ? '\\' : area.path.back();
+    if (last != '\\' && last != '/' && last != ':') {
+      s.configWarnings.push_back(in.EntryPlace() + ": the path \"" + area.path + "\" of AREA \"" +
+                                 area.description +
+                                 "\" does not end in \\ or /: file names are joined to it directly");
+    }
     s.areaList.areas.push_back(std::move(area));
     ++s.areaList.areaCount;
   } else if (word == "EXTDESC") {
-    settings.extDescPrefix = in.Field();
+    settings.extDescPrefix = in.Field("prefix");
   } else if (word == "MISSING") {
-    settings.missingText = in.Field();
+    settings.missingText = in.Field("text");
   } else if (word == "UPDATE") {
-    settings.updateText = in.Field();
+    settings.updateText = in.Field("text");
   } else if (word == "NOFILE") {
-    s.nofilePatterns.patterns.push_back(Capitals(in.Field()));
+    s.nofilePatterns.patterns.push_back(Capitals(in.Field("pattern")));
     ++s.nofilePatterns.count;
   } else if (word == "NODATE") {
     settings.noDate = true;
@@ -91,22 +145,22 @@ bool ReadEntry(ConfigReader& in, const Text& word) {
     ColourSet& c = settings.colours;
     for (Text* member : {&c.nameColour, &c.sizeColour, &c.dateColour, &c.descColour,
                          &c.missingColour, &c.textColour}) {
-      *member = in.Field();
+      *member = in.Field("colours");
     }
   } else if (word == "LISTAREAS") {
     settings.listAreas = true;
   } else if (word == "AVAIL") {
     settings.asciiEnabled = true;
-    settings.asciiFileName = in.Field();
+    settings.asciiFileName = in.Field("file name");
   } else if (word == "AVAILANSI") {
     settings.ansiEnabled = true;
-    settings.ansiFileName = in.Field();
+    settings.ansiFileName = in.Field("file name");
   } else if (word == "AVAILHTML") {
     settings.htmlEnabled = true;
-    settings.htmlFileName = in.Field();
+    settings.htmlFileName = in.Field("file name");
   } else if (word == "HTMLBASE") {
     settings.htmlLinks = true;
-    settings.htmlBase = in.Field();
+    settings.htmlBase = in.Field("url prefix");
   } else if (word == "HEADER") {
     ReadTemplateLine(in, s.header);
   } else if (word == "FOOTER") {
@@ -115,6 +169,10 @@ bool ReadEntry(ConfigReader& in, const Text& word) {
     ReadTemplateLine(in, s.dirHeader);
   } else if (word == "DIRFOOTER") {
     ReadTemplateLine(in, s.dirFooter);
+  } else if (word == "LOG") {
+    settings.logFileName = in.Field("file name");
+  } else if (word == "LOCKWAIT") {
+    settings.lockWait = WaitSeconds(in.Field("seconds"));
   } else {
     return false;
   }
@@ -123,10 +181,14 @@ bool ReadEntry(ConfigReader& in, const Text& word) {
 
 }  // namespace
 
-Text CommandTail(int argc, char** argv) {
+Text CommandTail(int argc, char** argv, bool* dry_run) {
+  int first = 1;
+  const bool dry = argc > 1 && (Text(argv[1]) == "--dry-run" || Text(argv[1]) == "-n");
+  if (dry_run != nullptr && dry) first = 2;
+  if (dry_run != nullptr) *dry_run = dry;
   Text tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
+  for (int i = first; i < argc; ++i) {
+    if (i > first) tail += ' ';
     tail += argv[i];
   }
   return tail;
@@ -140,12 +202,15 @@ Text ConfigFileNameOf(std::string_view tail) {
 void ReadConfiguration(const Text& file_name) {
   ConfigReader in(file_name);
   while (!in.AtEnd()) {
-    Text keyword = in.Field();
+    // A fatal error while an entry is read names the line of its keyword.
+    const Text place = in.Place();
+    const textio::ErrorSubject about(place);
+    Text keyword = in.Keyword();
     Text word = Capitals(keyword);
     if (word.empty()) continue;  // an empty line, a line of blanks, a lone comma
     // An unknown keyword reads no fields: what follows it is taken as the next
     // keyword, and may be reported in turn.
-    if (!ReadEntry(in, word)) ReportUnknown(keyword);
+    if (!ReadEntry(in, word)) ReportUnknown(in, keyword);
   }
   in.Close();
 }

@@ -264,3 +264,91 @@ TEST(ElapsedSeconds, CountsFromTheStartAcrossMidnight) {
 
 }  // namespace
 }  // namespace run
+
+namespace run {
+namespace {
+
+// What the reader notices, with the line of each entry: unknown keywords, an
+// entry whose fields run onto the next line, a path without a separator.
+TEST_F(ConfigurationTest, NoticesAreTiedToTheLineOfTheirEntry) {
+  const struct {
+    const char* text;
+    std::vector<std::string> unknown;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"AREA, Games, games\\, /U\r\nAVAIL, all.txt\r\n", {}, {}},
+      {"REM, first\r\n\r\nFOO, bar\r\n",
+       {":3: unknown keyword \"FOO\"", ":3: unknown keyword \"bar\""},
+       {}},
+      {"AREA, Games, games\\\r\nNODATE\r\n", {}, {":1: AREA takes its switches from :2: \"NODATE\""}},
+      {"AREA\r\n  Games, games/, /W\r\n", {}, {":1: AREA takes its description from :2: \"Games\""}},
+      {"AVAIL, a.txt\r\nAREA, Games, games, /W\r\n",
+       {},
+       {":2: the path \"games\" of AREA \"Games\" does not end in \\ or /: file names are joined "
+        "to it directly"}},
+      {"AREA, Here, , /W\r\nAREA, Root, C:, /W\r\n", {}, {}},  // the current directory; a drive
+  };
+  for (const auto& c : cases) {
+    ResetState();
+    Read(c.text);
+    // The name of the configuration, as given, stands in front of every line.
+    const std::string name = dir_ + "/QELT.CFG";
+    std::vector<std::string> unknown, warnings;
+    for (const auto& line : State().unknownKeywords) unknown.push_back(line.substr(name.size()));
+    for (const auto& line : State().configWarnings) {
+      std::string rest = line.substr(name.size());
+      for (auto at = rest.find(name); at != std::string::npos; at = rest.find(name)) {
+        rest.erase(at, name.size());
+      }
+      warnings.push_back(rest);
+    }
+    EXPECT_EQ(unknown, c.unknown) << c.text;
+    EXPECT_EQ(warnings, c.warnings) << c.text;
+    EXPECT_EQ(State().settings.ConfigErrorSeen, !c.unknown.empty()) << c.text;
+  }
+}
+
+TEST_F(ConfigurationTest, LogAndLockWait) {
+  EXPECT_EQ(State().settings.lockWait, 600);
+  Read("LOG, logs\\qelt.log\r\nLOCKWAIT, 30\r\n");
+  EXPECT_EQ(State().settings.logFileName, "logs\\qelt.log");
+  EXPECT_EQ(State().settings.lockWait, 30);
+  for (const char* bad : {"LOCKWAIT, ten\r\n", "LOCKWAIT, -1\r\n", "LOCKWAIT, \r\n"}) {
+    ResetState();
+    EXPECT_EQ(FailureOf(bad), textio::err::kIllegalFunctionCall) << bad;
+  }
+}
+
+// A fatal error while an entry is read names the configuration and the line
+// of the entry's keyword.
+TEST_F(ConfigurationTest, AFatalErrorNamesTheEntrysLine) {
+  try {
+    Read("REM, a board\r\n\r\nAREA, Games\r\n");
+    FAIL() << "no fatal error";
+  } catch (const textio::FatalError& error) {
+    EXPECT_EQ(textio::ErrorLineOf(error), "qelt: " + dir_ + "/QELT.CFG:3: Input past end of file");
+  }
+}
+
+TEST(CommandTailTest, ADryRunFlagLeadsTheTail) {
+  const struct {
+    std::vector<const char*> args;
+    const char* tail;
+    bool dry;
+  } cases[] = {
+      {{"qelt"}, "", false},
+      {{"qelt", "-n"}, "", true},
+      {{"qelt", "--dry-run", "my", "board.cfg"}, "my board.cfg", true},
+      {{"qelt", "board.cfg", "-n"}, "board.cfg -n", false},  // only in front
+  };
+  for (const auto& c : cases) {
+    std::vector<char*> argv;
+    for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+    bool dry = false;
+    EXPECT_EQ(CommandTail(static_cast<int>(argv.size()), argv.data(), &dry), c.tail);
+    EXPECT_EQ(dry, c.dry);
+  }
+}
+
+}  // namespace
+}  // namespace run

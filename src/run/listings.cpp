@@ -1,6 +1,11 @@
 // The listings: opened with their preambles, given the area index, and
 // ended. The lines go through board::Listings, which skips a listing that is
 // not enabled and gives the ANSI listing's lines to the web listing as well.
+//
+// A listing is written to a temporary file beside it and takes its name only
+// when the run closes all of them in order at its end: after a fatal error, an
+// interrupt or a full disk the callers still find last night's listings whole
+// (or none, where there were none), never one cut off in the middle.
 
 #include <optional>
 #include <string_view>
@@ -14,14 +19,13 @@ namespace {
 using board::Listings;
 
 // Announces the listing on the console and opens it; returns its channel.
-int OpenListing(const Text& file_name, std::string_view kind,
-                textio::Safety safety = textio::Safety::Plain) {
+int OpenListing(const Text& file_name, std::string_view kind) {
   textio::WriteText(textio::kConsole, "Writing ");
   textio::WriteText(textio::kConsole, file_name);
   textio::WriteText(textio::kConsole, kind);
   textio::EndLine(textio::kConsole);
   int channel = textio::FreeChannel();
-  textio::OpenText(file_name, textio::OpenMode::Output, channel, safety);
+  textio::OpenText(file_name, textio::OpenMode::Output, channel, textio::Safety::WholeOrNothing);
   return channel;
 }
 
@@ -63,9 +67,7 @@ void OpenListings() {
     listings.ansi.channel = OpenListing(s.settings.ansiFileName, " in ANSI");
   }
   if (listings.web.enabled) {
-    // The page is written whole or not at all.
-    listings.web.channel =
-        OpenListing(s.settings.htmlFileName, " in HTML", textio::Safety::WholeOrNothing);
+    listings.web.channel = OpenListing(s.settings.htmlFileName, " in HTML");
     std::optional<std::string_view> prefix;
     if (listings.WebLinks()) prefix = s.settings.htmlBase;
     listings.page.Begin(listings.web.channel, BannerText, prefix);
@@ -93,9 +95,9 @@ void FinishListings() {
   // The terminal's colours reset, in the ANSI listing alone.
   if (listings.AnsiLinesWanted()) listings.AnsiLine("\x1b[0m");
   if (listings.web.enabled) listings.page.End();
+  // Every new listing reaches the disk before any takes its name.
+  textio::CloseTogether({listings.ascii.channel, listings.ansi.channel, listings.web.channel});
   for (Listings::Listing* listing : {&listings.ascii, &listings.ansi, &listings.web}) {
-    if (!listing->enabled) continue;
-    textio::CloseChannel(listing->channel);
     listing->channel = 0;
   }
 }

@@ -2,10 +2,13 @@
 
 #include "run/run.h"
 
+#include <iterator>
 #include <string_view>
 
 #include "area/area.h"
 #include "board/board.h"
+#include "host/host.h"
+#include "runlog/runlog.h"
 
 #ifndef QELT_VERSION
 #error "QELT_VERSION is set by the build from project(VERSION)"
@@ -40,15 +43,51 @@ void ShowUsage() {
   ConsoleLine("Usage: qelt [configuration file]");
   ConsoleLine("Writes the file listings of a board's file areas as the configuration file");
   ConsoleLine("(QELT.CFG when none is named) describes them.");
+  ConsoleLine("  qelt -n [file]   a dry run (also --dry-run): reads everything, writes");
+  ConsoleLine("                   nothing, and tells what the run would change");
   ConsoleLine("  qelt --help      this text (also -h and /?)");
   ConsoleLine("  qelt --version   the banner and the version");
-  ConsoleLine("Exit status: 0 done, 1 fatal error, 2 unknown configuration keywords.");
+  ConsoleLine("Exit status: 0 done, 1 fatal error, 2 unknown configuration keywords,");
+  ConsoleLine("128 + the signal's number when SIGINT, SIGTERM or SIGHUP ended the run.");
+}
+
+// Locks the files that the run writes: both listings, and the catalogue of
+// every area whose "/U" or "/W" changes it (an area that only reads its
+// catalogue need not wait for another run). All of them are taken before
+// anything changes, unless there are more than the process may hold open:
+// then each area takes its catalogue's lock for its own pass.
+void LockFilesWritten(RunState& s) {
+  std::vector<Text> names;
+  if (s.settings.asciiEnabled) names.push_back(s.settings.asciiFileName);
+  if (s.settings.ansiEnabled) names.push_back(s.settings.ansiFileName);
+  if (s.settings.htmlEnabled) names.push_back(s.settings.htmlFileName);
+  const std::size_t listings = names.size();
+  for (long n = 1; n <= s.areaList.areaCount; ++n) {
+    const board::Area& a = s.areaList.areas[static_cast<std::size_t>(n)];
+    if (area::WritesCatalogue(a)) names.push_back(area::CatalogueName(a));
+  }
+  if (!textio::RoomForLocks(names.size())) {
+    s.lockEachArea = true;
+    names.resize(listings);
+  }
+  textio::LockForWriting(names, s.settings.lockWait);
+}
+
+// A dry run's report opens with what the configuration reader noticed.
+void ReportConfiguration(const RunState& s) {
+  textio::WriteReportLine("Dry run of " + s.ConfigFileName + ": nothing is written.");
+  for (const Text& line : s.unknownKeywords) textio::WriteReportLine(line);
+  for (const Text& line : s.configWarnings) textio::WriteReportLine(line + " (warning)");
+  if (s.settings.ConfigErrorSeen) {
+    textio::WriteReportLine("The run would stop here on its unknown keywords.");
+  }
 }
 
 }  // namespace
 
 int Main(int argc, char** argv) {
-  Text tail = CommandTail(argc, argv);
+  bool dry_run = false;
+  Text tail = CommandTail(argc, argv, &dry_run);
   if (tail == "--help" || tail == "-h" || tail == "/?") {
     ShowUsage();
     return 0;
@@ -61,6 +100,9 @@ int Main(int argc, char** argv) {
 
   board::ResetState();
   RunState& s = board::State();
+  s.dryRun = dry_run;
+  // A dry run's standard output is its report; the transcript goes nowhere.
+  if (dry_run) host::ConsoleSilence();
   s.StartTime = textio::ClockSeconds();
   textio::ClearScreen();
   ConsoleLine(BannerText);
@@ -71,6 +113,13 @@ int Main(int argc, char** argv) {
   textio::WriteText(kConsole, s.ConfigFileName);
   textio::EndLine(kConsole);
   ReadConfiguration(s.ConfigFileName);
+  if (dry_run) {
+    ReportConfiguration(s);
+  } else if (!s.settings.logFileName.empty()) {
+    runlog::Open(s.settings.logFileName);
+    runlog::Event("start: configuration " + s.ConfigFileName);
+    for (const Text& line : s.unknownKeywords) runlog::Event(line);
+  }
   if (s.settings.ConfigErrorSeen) {
     // Nothing more is written: no listing is opened or emptied, no catalogue
     // touched. The status tells a batch job that the run did not happen.
@@ -85,6 +134,35 @@ int Main(int argc, char** argv) {
     ConsoleLine("NO OUTPUT DEFINED!  USE AVAIL OR AVAILANSI!");
   }
 
+  if (dry_run) {
+    // The listings in the order the run opens them; an open of a name that
+    // an earlier listing holds would fail so.
+    struct Named {
+      bool enabled;
+      const Text& name;
+      const char* kind;
+    };
+    const Named listings[] = {{s.listings.ascii.enabled, s.settings.asciiFileName, "ASCII"},
+                              {s.listings.ansi.enabled, s.settings.ansiFileName, "ANSI"},
+                              {s.listings.web.enabled, s.settings.htmlFileName, "web"}};
+    for (std::size_t i = 0; i < std::size(listings); ++i) {
+      if (!listings[i].enabled) continue;
+      textio::WriteReportLine(Text("The ") + listings[i].kind + " listing " + listings[i].name +
+                              " would be written.");
+      for (std::size_t j = 0; j < i; ++j) {
+        if (listings[j].enabled && textio::NamesOneFile(listings[j].name, listings[i].name)) {
+          const textio::ErrorSubject about(listings[i].name);
+          textio::Fail(textio::err::kFileAlreadyOpen);
+        }
+      }
+    }
+    // Every write meant for a listing is skipped.
+    s.listings.ascii.enabled = false;
+    s.listings.ansi.enabled = false;
+    s.listings.web.enabled = false;
+  } else {
+    LockFilesWritten(s);
+  }
   OpenListings();
   PrintTemplateBlock(s.header);
   if (s.settings.listAreas) WriteAreaIndex();

@@ -22,8 +22,9 @@ extern const std::string_view BannerText;
 int Main(int argc, char** argv);
 
 // The command tail: the arguments after the program's name, joined with one
-// blank each.
-Text CommandTail(int argc, char** argv);
+// blank each. A leading --dry-run (or -n) is no part of it: `dry_run` tells
+// whether it was there.
+Text CommandTail(int argc, char** argv, bool* dry_run = nullptr);
 // The configuration file's name for a command tail: leading blanks removed,
 // a to z in capitals, "QELT.CFG" when nothing is left.
 Text ConfigFileNameOf(std::string_view tail);

@@ -33,6 +33,7 @@ struct Channel {
   host::FileHandle handle;
   std::string fullName;  // absolute, a to z folded: the already-open check
   std::string hostPath;  // the file as the host names it
+  std::string subject;   // the name as given, and the host path when it differs
 
   // The buffer. Input: the bytes held and the next one; Output and Append:
   // the bytes waiting to be written (count).
@@ -43,6 +44,12 @@ struct Channel {
     bool moreData = false;      // Input: the text has not ended yet
     bool endedAtCtrlZ = false;  // Input: the text ended at a Ctrl-Z, at `position`
   } buf;
+
+  // Input: the lines read so far, for the line number of a notice.
+  struct Lines {
+    long ends = 0;              // line ends read
+    bool fieldEnded = false;    // the last field ended at a line end
+  } lines;
 
   // Output and Append: the writing.
   struct Writing {

@@ -176,17 +176,26 @@ void Collect(Text& text, int c, const CallSite& site) {
 Text QuotedField(Channel& ch, const CallSite& site) {
   Text value;
   int c = NextChar(ch, site);
+  int before = 0;
   for (; c != kEnd && c != kQuote; c = NextChar(ch, site)) {
+    // The line ends collected inside the quotes count as lines all the same.
+    if (c == kCr || (c == kLf && before != kCr)) ++ch.lines.ends;
+    before = c;
     if (c != kNul) Collect(value, c, site);
   }
   if (c == kEnd) Fail(err::kInputPastEnd, site);
   // Behind the closing quote: blanks, then the field's delimiter.
   c = NextChar(ch, site);
   while (c == kBlank) c = NextChar(ch, site);
+  ch.lines.fieldEnded = c != kComma;
   if (c == kCr) {
+    ++ch.lines.ends;
     ConsumeLfAfterCr(ch, site);
-  } else if (c != kEnd && c != kComma && c != kLf) {
+  } else if (c == kLf) {
+    ++ch.lines.ends;
+  } else if (c != kEnd && c != kComma) {
     Unread(ch);  // it begins the next field
+    ch.lines.fieldEnded = false;
   }
   return value;
 }
@@ -194,13 +203,19 @@ Text QuotedField(Channel& ch, const CallSite& site) {
 Text UnquotedField(Channel& ch, int c, const CallSite& site) {
   Text value;
   for (; c != kEnd; c = NextChar(ch, site)) {
-    if (c == kComma || c == kLf) break;
+    if (c == kComma) break;
+    if (c == kLf) {
+      ++ch.lines.ends;
+      break;
+    }
     if (c == kCr) {
+      ++ch.lines.ends;
       ConsumeLfAfterCr(ch, site);
       break;
     }
     if (c != kNul) Collect(value, c, site);
   }
+  ch.lines.fieldEnded = c != kComma;
   std::size_t first = 0;
   while (first < value.size() && (value[first] == kBlank || value[first] == kTab)) ++first;
   std::size_t last = value.size();
@@ -235,7 +250,9 @@ static std::size_t CountPrintable(std::string_view bytes) {
 }
 
 void PutBytes(int channel, std::string_view bytes, const CallSite& site) {
+  StopIfInterrupted(site);
   Channel& ch = WriteChannel(channel, site);
+  const ErrorSubject about(ch.subject);
   if (ch.out.error != 0) Fail(ch.out.error, site);
   ch.out.written += static_cast<std::int64_t>(bytes.size());
   // The column counts the characters of code 32 and above behind the last CR.
@@ -273,16 +290,34 @@ int FreeChannel() {
 }
 
 void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, CallSite site) {
+  StopIfInterrupted(site);
+  // What a failure names: the name as given, and the host path it resolved
+  // to when that differs.
+  const bool valid = !name.empty() && host::IsValidDosName(name);
+  host::ResolvedPath path;
+  if (valid) path = host::ResolvePath(name);
+  std::string subject(name);
+  if (valid && path.error == 0 && path.host_path != name) {
+    subject += " (";
+    subject += path.host_path;
+    subject += ')';
+  }
+  const ErrorSubject about(subject);
   if (!InRange(channel)) Fail(err::kBadFileNameOrNumber, site);
   if (table[channel]) Fail(err::kFileAlreadyOpen, site);
   if (name.empty()) Fail(err::kBadFileNameOrNumber, site);
-  if (!host::IsValidDosName(name)) Fail(err::kBadFileName, site);
-  host::ResolvedPath path = host::ResolvePath(name);
+  if (!valid) Fail(err::kBadFileName, site);
   if (path.error != 0) Fail(path.error, site);
 
   auto ch = std::make_unique<Channel>();
+  ch->subject = subject;
   ch->mode = mode;
   ch->safety = mode == OpenMode::Input ? Safety::Plain : safety;
+  // A device or a pipe (a listing sent to /dev/null or to a reader) has no
+  // old text to keep and cannot be replaced: it is written as it stands.
+  if (mode == OpenMode::Output && path.exists && host::IsDeviceOrPipe(path.host_path)) {
+    ch->safety = Safety::Plain;
+  }
   ch->hostPath = path.host_path;
   ch->fullName = FullName(path.host_path);
   ch->append.created = !path.exists;
@@ -327,7 +362,9 @@ void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, 
 }
 
 Text ReadField(int channel, CallSite site) {
+  StopIfInterrupted(site);
   Channel& ch = InputChannel(channel, site);
+  const ErrorSubject about(ch.subject);
   int c = NextChar(ch, site);
   while (c == kBlank) c = NextChar(ch, site);
   if (c == kEnd) Fail(err::kInputPastEnd, site);
@@ -336,12 +373,19 @@ Text ReadField(int channel, CallSite site) {
 }
 
 Text ReadLine(int channel, CallSite site) {
+  StopIfInterrupted(site);
   Channel& ch = InputChannel(channel, site);
+  const ErrorSubject about(ch.subject);
   int c = NextChar(ch, site);
   if (c == kEnd) Fail(err::kInputPastEnd, site);
   Text line;
-  for (; c != kEnd && c != kLf; c = NextChar(ch, site)) {
+  for (; c != kEnd; c = NextChar(ch, site)) {
+    if (c == kLf) {
+      ++ch.lines.ends;
+      break;
+    }
     if (c == kCr) {
+      ++ch.lines.ends;
       ConsumeLfAfterCr(ch, site);
       break;
     }
@@ -362,6 +406,7 @@ Text ReadLine(int channel, CallSite site) {
 
 bool AtEnd(int channel, CallSite site) {
   Channel& ch = OpenChannel(channel, site);
+  const ErrorSubject about(ch.subject);
   if (ch.mode != OpenMode::Input) Fail(err::kBadFileMode, site);
   if (NextChar(ch, site) == kEnd) return true;
   Unread(ch);
@@ -397,15 +442,78 @@ bool AppendStartsLine(int channel, CallSite site) {
 
 void CloseChannel(int channel, CallSite site) {
   if (!InRange(channel) || !table[channel]) return;
+  // A file whose new text is to take its place is given up on an interrupt
+  // that came before; one that came later finds it whole.
+  if (table[channel]->safety == Safety::WholeOrNothing) StopIfInterrupted(site);
+  const std::string subject = table[channel]->subject;
+  const ErrorSubject about(subject);
   host::DosError error = Finish(channel, Ending::Close);
   if (error != 0) Fail(error, site);
+}
+
+void CloseTogether(std::initializer_list<int> channels, CallSite site) {
+  // First every new text written out and on the disk; any failure (or an
+  // interrupt) before all of them are leaves every file as it was, since
+  // the fatal path discards the channels still open.
+  for (int channel : channels) {
+    if (!InRange(channel) || !table[channel]) continue;
+    Channel& ch = *table[channel];
+    if (ch.safety != Safety::WholeOrNothing || ch.mode != OpenMode::Output) continue;
+    StopIfInterrupted(site);
+    const ErrorSubject about(ch.subject);
+    host::DosError error = Flush(ch);
+    if (error == 0) error = host::SyncFile(ch.handle);
+    if (error != 0) Fail(error, site);
+  }
+  // Then each takes its name, also when an interrupt comes in between: the
+  // files change together.
+  for (int channel : channels) {
+    if (!InRange(channel) || !table[channel]) continue;
+    const std::string subject = table[channel]->subject;
+    const ErrorSubject about(subject);
+    host::DosError error = Finish(channel, Ending::Close);
+    if (error != 0) Fail(error, site);
+  }
+}
+
+long LineNumber(int channel, CallSite site) { return InputChannel(channel, site).lines.ends + 1; }
+
+bool FieldEndedLine(int channel, CallSite site) {
+  return InputChannel(channel, site).lines.fieldEnded;
+}
+
+bool NamesOneFile(std::string_view a, std::string_view b) {
+  if (!host::IsValidDosName(a) || !host::IsValidDosName(b)) return false;
+  const host::ResolvedPath pa = host::ResolvePath(a);
+  const host::ResolvedPath pb = host::ResolvePath(b);
+  return pa.error == 0 && pb.error == 0 && FullName(pa.host_path) == FullName(pb.host_path);
+}
+
+Text FileBytes(std::string_view name, CallSite site) {
+  const int channel = FreeChannel();
+  OpenText(name, OpenMode::Input, channel, Safety::Plain, site);
+  Channel& ch = *table[channel];
+  const std::string subject = ch.subject;  // the channel goes before the scope
+  const ErrorSubject about(subject);
+  Text bytes;
+  char block[internal::kBufferSize];
+  for (;;) {
+    std::size_t got = 0;
+    host::DosError error = host::ReadFile(ch.handle, block, sizeof block, got);
+    if (error != 0) Fail(error, site);
+    if (got == 0) break;
+    bytes.append(block, got);
+  }
+  CloseChannel(channel, site);
+  return bytes;
 }
 
 void CloseAll(CallSite site) {
   for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
     if (!table[channel]) continue;
+    const std::string subject = table[channel]->subject;
     host::DosError error = Finish(channel, Ending::Discard);
-    if (error != 0) ReportFatal(internal::MakeFatal(error, site));
+    if (error != 0) ReportFatal(internal::MakeFatal(error, site, subject));
   }
 }
 

@@ -61,3 +61,9 @@ Text TimeText() { return internal::TimeTextOf(host::ReadClock()); }
 float ClockSeconds() { return internal::ClockSecondsOf(host::ReadClock()); }
 
 }  // namespace textio
+
+namespace textio {
+
+void WriteReportLine(std::string_view text) { host::OutputLine(text); }
+
+}  // namespace textio

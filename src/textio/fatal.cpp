@@ -3,11 +3,16 @@
 #include <cstdio>
 #include <string_view>
 
+#include "host/host.h"
 #include "textio/fatal_make.h"
 #include "textio/textio.h"
 
 namespace textio {
 namespace {
+
+// State: the outermost subject alive; empty when none is.
+std::string_view current_subject;
+bool subject_held = false;
 
 struct Message {
   int number;
@@ -68,8 +73,45 @@ FatalError internal::MakeFatal(int number, const CallSite& site) {
   error.number = number;
   error.message = MessageText(number);
   error.unit = UnitOf(site.file_name());
+  error.subject = std::string(current_subject);
   Locate(site, error);
   return error;
+}
+
+FatalError internal::MakeFatal(int number, const CallSite& site, std::string_view subject) {
+  FatalError error = MakeFatal(number, site);
+  if (!subject_held) error.subject = std::string(subject);
+  return error;
+}
+
+ErrorSubject::ErrorSubject(std::string_view text) {
+  if (subject_held) return;
+  subject_held = true;
+  owner_ = true;
+  current_subject = text;
+}
+
+ErrorSubject::~ErrorSubject() {
+  if (!owner_) return;
+  subject_held = false;
+  current_subject = {};
+}
+
+void StopIfInterrupted(CallSite site) {
+  const int signal_number = host::InterruptSignal();
+  if (signal_number == 0) return;
+  FatalError error;
+  error.message = "Interrupted";
+  error.unit = UnitOf(site.file_name());
+  error.signal = signal_number;
+  Locate(site, error);
+  throw error;
+}
+
+std::string ErrorLineOf(const FatalError& error) {
+  if (error.signal != 0) return "qelt: interrupted by " + host::SignalName(error.signal);
+  if (error.subject.empty()) return "qelt: " + error.message;
+  return "qelt: " + error.subject + ": " + error.message;
 }
 
 void Fail(int number, CallSite site) { throw internal::MakeFatal(number, site); }

@@ -8,5 +8,7 @@ namespace textio::internal {
 
 // The report that Fail(number) raises from the same call site.
 FatalError MakeFatal(int number, const CallSite& site);
+// The same, about `subject` unless an ErrorSubject names what failed.
+FatalError MakeFatal(int number, const CallSite& site, std::string_view subject);
 
 }  // namespace textio::internal

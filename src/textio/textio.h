@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "host/host.h"
 
@@ -84,7 +85,33 @@ struct FatalError {
   std::string unit;      // 8 characters: "QELT0729", "DOSKIT  ", "QUICKSTR", "SEARCH  "
   std::uint16_t segment = 0;  // the location of the failing call:
   std::uint16_t offset = 0;   // stable from run to run, distinct per call site
+  // What failed, for the line on standard error: a file as its name was given
+  // (with the host path it resolved to when that differs), or a place in the
+  // configuration ("QELT.CFG:12"); empty when the failure concerns no file.
+  std::string subject;
+  // An interrupt (SIGINT, SIGTERM, SIGHUP) that ended the run; 0 otherwise.
+  int signal = 0;
 };
+
+// What a fatal error raised while it is alive is about. The outermost one
+// wins: the configuration reader names the line of its entry, which says more
+// than the name of the file the field was read from. The text must outlive
+// the object.
+class ErrorSubject {
+ public:
+  explicit ErrorSubject(std::string_view text);
+  ~ErrorSubject();
+  ErrorSubject(const ErrorSubject&) = delete;
+  ErrorSubject& operator=(const ErrorSubject&) = delete;
+
+ private:
+  bool owner_ = false;
+};
+
+// Ends the run, as a fatal error without a report on the console, when an
+// interrupt has arrived. Every channel operation looks, and so does every
+// loop that can run long without one.
+void StopIfInterrupted(CallSite site = CallSite::current());
 
 // Raises the fatal error `number`; never returns.
 [[noreturn]] void Fail(int number, CallSite site = CallSite::current());
@@ -95,14 +122,20 @@ std::string MessageText(int number);
 // "<message> in module <unit> at address SSSS:OOOO", without line ends.
 std::string ReportLine(const FatalError& error);
 
-// Shows a fatal error on the console: a line end, the report line, a line end.
-// Records the error, so that Terminate prompts for a key.
+// The line on standard error: "qelt: <subject>: <message>" ("qelt: <message>"
+// without a subject; "qelt: interrupted by SIGTERM" for an interrupt).
+std::string ErrorLineOf(const FatalError& error);
+
+// Shows a fatal error on the console: a line end, the report line, a line end;
+// writes its line on standard error and into the run's log. An interrupt shows
+// nothing on the console. Records the error, so that Terminate prompts for a
+// key (not after an interrupt).
 void ReportFatal(const FatalError& error);
 
 // The end of every run: CloseAll, then, after a fatal error and only when
 // standard input and output are both terminals, the key prompt; finally the
 // console's last row. Returns the exit status: 0 for an orderly end, 1 after a
-// fatal error.
+// fatal error, 128 plus the signal's number after an interrupt.
 int Terminate();
 
 // ------------------------------------------------------------ text operations
@@ -179,10 +212,41 @@ bool IsPaddingTail(std::string_view tail);
 bool AppendStartsLine(int channel, CallSite site = CallSite::current());
 // Writes out the buffer and closes; a number that is not open is ignored.
 void CloseChannel(int channel, CallSite site = CallSite::current());
+// Closes several channels as one: each WholeOrNothing channel's new text is
+// first written out and on the disk, and only when all of them are do they
+// take their names. A failure before that point leaves every file as it was.
+void CloseTogether(std::initializer_list<int> channels, CallSite site = CallSite::current());
+// For an Input channel: the number of the line (from 1) that the next read
+// starts on. A line ends at CR LF, a lone CR or a lone LF.
+long LineNumber(int channel, CallSite site = CallSite::current());
+// For an Input channel: true when the last ReadField ended at a line end (or
+// at the end of the text), false when at a comma.
+bool FieldEndedLine(int channel, CallSite site = CallSite::current());
 // Closes every open channel. A failure while closing one is reported on a
 // console line of its own (and recorded as the run's fatal error); the other
 // channels are still closed. WholeOrNothing channels still open are discarded.
 void CloseAll(CallSite site = CallSite::current());
+
+// ---------------------------------------------------------------- run locks
+
+// Takes this run's locks on the files it will write, named the DOS way, all
+// of them before it changes any, in one order for every run, so that two runs
+// never wait for each other in a circle. While another run holds one, a line
+// on standard error says so and the run waits, up to wait_seconds; then it
+// ends with "Permission denied" about that file, having changed nothing. Once
+// all are held, each file's temporary files that a killed run left beside it
+// are removed. A file whose directory is missing, or beside which no lock can
+// be made, is not locked (its open will tell what is wrong).
+void LockForWriting(const std::vector<Text>& names, long wait_seconds,
+                    CallSite site = CallSite::current());
+// True when the process may hold `count` more locks beside its channels (the
+// limit of open descriptors is raised for them where the host allows).
+bool RoomForLocks(std::size_t count);
+// How many locks the run holds.
+std::size_t LocksHeld();
+// Gives back the locks taken after the first `keep` (the end of the process
+// gives back all of them).
+void ReleaseLocks(std::size_t keep = 0);
 
 // ------------------------------------------------------------ formatted output
 
@@ -217,6 +281,17 @@ int CurrentColumn();
 void MoveToColumn(int col, CallSite site = CallSite::current());
 // The bell: byte 7 on standard output, at once.
 void Beep();
+
+// One line of a report on standard output, past the console (which a dry
+// run silences).
+void WriteReportLine(std::string_view text);
+
+// True when two DOS names name one file by the already-open check, so that
+// opening the second for writing while the first is open would fail.
+bool NamesOneFile(std::string_view a, std::string_view b);
+
+// The whole bytes of a file named the DOS way, Ctrl-Z and all.
+Text FileBytes(std::string_view name, CallSite site = CallSite::current());
 
 // The clock, in local time.
 Text DateText();      // mm-dd-yyyy

@@ -7,6 +7,7 @@
 # standard input from /dev/null and standard output to a file. Then:
 #   expected/status       the exit status (0 when the file is absent)
 #   expected/console.out  standard output
+#   expected/stderr       standard error
 #   expected/<path>       the file at <path> in the run directory, byte for byte
 #   expected/<path>.absent  the file at <path> must not exist
 # Before comparing, both sides are normalised: the elapsed time, the address of
@@ -18,8 +19,8 @@
 # expected/<row>/ instead of expected/.
 #
 # QELT_E2E_UPDATE=1 writes what the run gave into expected/ instead (status,
-# console.out and every file expected/ already names); read the result before
-# committing it. QELT_E2E_KEEP=1 keeps the run directory.
+# console.out, stderr when expected/ has it, and every file expected/ already
+# names); read the result before committing it. QELT_E2E_KEEP=1 keeps the run directory.
 set -uo pipefail
 export LC_ALL=C TZ=UTC
 
@@ -79,11 +80,12 @@ run_row() {
 
   # Every file the case compares, by its path below expected/ and in the run.
   local -a rels=(status console.out)
+  [ -f "$expected/stderr" ] && rels+=(stderr)
   if [ -d "$expected" ]; then
     while IFS= read -r -d '' f; do
       rel=${f#"$expected"/}
       case "$rel" in
-        status | console.out) ;;
+        status | console.out | stderr) ;;
         *) rels+=("$rel") ;;
       esac
     done < <(find "$expected" -type f -print0 | sort -z)
@@ -91,7 +93,7 @@ run_row() {
 
   actual_of() {  # the produced file for a relative path below expected/
     case "$1" in
-      status | console.out) echo "$out/$1" ;;
+      status | console.out | stderr) echo "$out/$1" ;;
       *) echo "$run/$1" ;;
     esac
   }

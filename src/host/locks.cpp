@@ -1,0 +1,137 @@
+// Locks between runs: one run at a time writes a catalogue or a listing.
+//
+// The lock is an flock(2) lock on a hidden lock file beside the file it
+// guards (".FILES.BBS.qelt-lock" beside FILES.BBS). The lock file itself is
+// never removed: a lock file that one run removes while another waits on it
+// would let a third run lock a new one at the same time. Where no lock file
+// can be made (a directory the run may not write, though it may append to
+// the catalogue), the guarded file itself is locked; an append never
+// replaces it, so the lock stays on the file that others open.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "host/host.h"
+
+namespace host {
+namespace {
+
+constexpr std::string_view kLockSuffix = ".qelt-lock";
+constexpr std::string_view kTempSuffix = ".qelt-";
+constexpr std::size_t kTempUnique = 6;  // the XXXXXX of mkstemp
+
+std::string DirectoryPart(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string LastPart(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int OpenNoCtty(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+std::string GuardedPath(const std::string& host_path) {
+  if (char* real = ::realpath(host_path.c_str(), nullptr)) {
+    std::string path = real;
+    std::free(real);
+    return path;
+  }
+  return host_path;
+}
+
+std::string TemporaryPattern(const std::string& host_path) {
+  return DirectoryPart(host_path) + "." + LastPart(host_path) + std::string(kTempSuffix) +
+         std::string(kTempUnique, 'X');
+}
+
+DosError OpenLock(const std::string& host_path, FileLock& lock) {
+  const std::string guarded = GuardedPath(host_path);
+  lock.lock_path = DirectoryPart(guarded) + "." + LastPart(guarded) + std::string(kLockSuffix);
+  int fd = OpenNoCtty(lock.lock_path, O_RDWR | O_CREAT);
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    lock.lock_path = guarded;
+    fd = OpenNoCtty(guarded, O_RDONLY | O_NONBLOCK);
+  }
+  if (fd < 0) return DosErrorFromErrno(errno, Operation::OpenAppend);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    DosError error = DosErrorFromErrno(errno, Operation::Other);
+    ::close(fd);
+    return error;
+  }
+  lock.fd = fd;
+  lock.device = st.st_dev;
+  lock.inode = st.st_ino;
+  return 0;
+}
+
+bool TryLock(const FileLock& lock) {
+  int r;
+  do {
+    r = ::flock(lock.fd, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  // Where the file system keeps no locks, there is nothing to wait for.
+  return r == 0 || (errno != EWOULDBLOCK && errno != EAGAIN);
+}
+
+void ReleaseLock(FileLock& lock) {
+  if (lock.fd < 0) return;
+  ::close(lock.fd);  // the lock goes with the last descriptor
+  lock.fd = -1;
+}
+
+bool MakeRoomForDescriptors(std::size_t more) {
+  // The channels need their own descriptors besides the locks: 255 channels,
+  // standard input, output and error, and a few the host keeps open.
+  constexpr rlim_t kForChannels = 300;
+  rlimit limit;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  const rlim_t wanted = static_cast<rlim_t>(more) + kForChannels;
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) return true;
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted) return false;
+  limit.rlim_cur = wanted;
+  return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+void PauseMilliseconds(int milliseconds) {
+  timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  ::nanosleep(&pause, nullptr);  // an interrupt ends it early; the caller looks
+}
+
+int RemoveStaleTemporaries(const std::string& host_path) {
+  const std::string guarded = GuardedPath(host_path);
+  const std::string dir = DirectoryPart(guarded);
+  const std::string prefix = "." + LastPart(guarded) + std::string(kTempSuffix);
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return 0;
+  int removed = 0;
+  while (struct dirent* e = ::readdir(d)) {
+    std::string_view name = e->d_name;
+    if (name.size() != prefix.size() + kTempUnique || name.substr(0, prefix.size()) != prefix) {
+      continue;
+    }
+    if (::unlink((dir + std::string(name)).c_str()) == 0) ++removed;
+  }
+  ::closedir(d);
+  return removed;
+}
+
+}  // namespace host

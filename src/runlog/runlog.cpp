@@ -1,0 +1,115 @@
+// The run's log file.
+
+#include "runlog/runlog.h"
+
+#include <cstdio>
+#include <string>
+
+#include "host/host.h"
+
+namespace runlog {
+namespace {
+
+// State: the log of this run (fd -1 while it is shut) and its name.
+host::FileHandle log_file;
+std::string log_name;
+
+// The DOS message of a host error number, for the one report of a log that
+// fails. The layer below textio has no message table, so the few numbers a
+// log open or write gives are named here.
+constexpr host::DosError kBadFileName = 64;  // a name DOS refuses, checked here
+
+std::string Reason(host::DosError error) {
+  switch (error) {
+    case host::dos::kDiskFull:
+      return "Disk full";
+    case kBadFileName:
+      return "Bad file name";
+    case host::dos::kTooManyFiles:
+      return "Too many files";
+    case host::dos::kPermissionDenied:
+      return "Permission denied";
+    case host::dos::kPathFileAccessError:
+      return "Path/File access error";
+    case host::dos::kPathNotFound:
+      return "Path not found";
+    default:
+      return "Device I/O error";
+  }
+}
+
+void Report(host::DosError error) {
+  host::ErrorLine("qelt: " + log_name + ": " + Reason(error) + "; the run goes on without a log");
+}
+
+}  // namespace
+
+void Open(std::string_view dos_name) {
+  Close();
+  log_name = std::string(dos_name);
+  if (dos_name.empty() || !host::IsValidDosName(dos_name)) {
+    Report(kBadFileName);
+    return;
+  }
+  host::ResolvedPath path = host::ResolvePath(dos_name);
+  host::DosError error = path.error;
+  if (error == 0) error = host::OpenForLog(path.host_path, log_file);
+  if (error != 0) {
+    log_file.fd = -1;
+    Report(error);
+  }
+}
+
+bool IsOpen() { return log_file.fd >= 0; }
+
+void Event(std::string_view text) {
+  if (!IsOpen()) return;
+  std::string line = Stamp();
+  line += ' ';
+  line += text;
+  line += '\n';
+  host::DosError error = host::WriteLogLine(log_file, line);
+  if (error != 0) {
+    Report(error);
+    Close();  // reported once: no further line is tried
+  }
+}
+
+void Close() {
+  if (log_file.fd >= 0) host::CloseFile(log_file);
+  log_file.fd = -1;
+}
+
+std::string Stamp() {
+  host::ClockReading now = host::ReadClock();
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day,
+                now.hour, now.minute, now.second);
+  return stamp;
+}
+
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += static_cast<char>(c);
+    } else if (c == '\r') {
+      quoted += "\\r";
+    } else if (c == '\n') {
+      quoted += "\\n";
+    } else if (c == '\t') {
+      quoted += "\\t";
+    } else if (c < 32 || c == 127) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", c);
+      quoted += escape;
+    } else {
+      quoted += static_cast<char>(c);
+    }
+  }
+  quoted += '"';
+  return quoted;
+}
+
+}  // namespace runlog

@@ -1,0 +1,101 @@
+// The run's locks on the files it writes: every catalogue that "/U" or "/W"
+// changes and every listing, taken together before the run changes any.
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "runlog/runlog.h"
+#include "textio/fatal_make.h"
+#include "textio/textio.h"
+
+namespace textio {
+namespace {
+
+constexpr int kPollMilliseconds = 100;
+
+struct HeldLock {
+  Text name;              // as the configuration gave it
+  std::string hostPath;   // the file it guards
+  host::FileLock lock;
+};
+
+// State: the locks of this run, held until ReleaseLocks or the end of the
+// process.
+std::vector<HeldLock> held;
+
+}  // namespace
+
+void LockForWriting(const std::vector<Text>& names, long wait_seconds, CallSite site) {
+  std::vector<HeldLock> wanted;
+  for (const Text& name : names) {
+    if (name.empty() || !host::IsValidDosName(name)) continue;  // its open will say why
+    host::ResolvedPath path = host::ResolvePath(name);
+    if (path.error != 0) continue;  // no directory: nothing there to guard yet
+    // A device or a pipe is written as it stands; no other run can mix into it.
+    if (path.exists && host::IsDeviceOrPipe(path.host_path)) continue;
+    HeldLock h;
+    h.name = name;
+    h.hostPath = path.host_path;
+    if (host::OpenLock(h.hostPath, h.lock) != 0) continue;  // nowhere to lock: the run goes on
+    const bool twice = std::any_of(wanted.begin(), wanted.end(), [&](const HeldLock& w) {
+      return w.lock.device == h.lock.device && w.lock.inode == h.lock.inode;
+    });
+    if (twice) {
+      host::ReleaseLock(h.lock);
+      continue;
+    }
+    wanted.push_back(std::move(h));
+  }
+  // One order for every run, so that two runs never wait for each other.
+  std::sort(wanted.begin(), wanted.end(), [](const HeldLock& a, const HeldLock& b) {
+    return a.lock.device != b.lock.device ? a.lock.device < b.lock.device
+                                          : a.lock.inode < b.lock.inode;
+  });
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wait_seconds);
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    HeldLock& h = wanted[i];
+    bool told = false;
+    while (!host::TryLock(h.lock)) {
+      StopIfInterrupted(site);
+      if (std::chrono::steady_clock::now() >= deadline) {
+        const std::string subject =
+            h.name + " (in use by another run for " + std::to_string(wait_seconds) + " s)";
+        for (HeldLock& w : wanted) host::ReleaseLock(w.lock);
+        throw internal::MakeFatal(err::kPermissionDenied, site, subject);
+      }
+      if (!told) {
+        host::ErrorLine("qelt: " + h.name + ": waiting while another run works on it");
+        runlog::Event("waiting for " + h.name + ": another run works on it");
+        told = true;
+      }
+      host::PauseMilliseconds(kPollMilliseconds);
+    }
+  }
+  for (HeldLock& h : wanted) {
+    const int removed = host::RemoveStaleTemporaries(h.hostPath);
+    if (removed > 0) {
+      runlog::Event(h.name + ": removed " + std::to_string(removed) +
+                    " temporary file(s) that a killed run left beside it");
+    }
+    held.push_back(std::move(h));
+  }
+}
+
+bool RoomForLocks(std::size_t count) {
+  return host::MakeRoomForDescriptors(held.size() + count);
+}
+
+std::size_t LocksHeld() { return held.size(); }
+
+void ReleaseLocks(std::size_t keep) {
+  while (held.size() > keep) {
+    host::ReleaseLock(held.back().lock);
+    held.pop_back();
+  }
+}
+
+}  // namespace textio
