@@ -60,7 +60,7 @@ demo: build
 	cp -r examples/board build/demo
 	cd build/demo && ../qelt QELT.CFG
 	@echo
-	@echo "Listings: build/demo/ALLFILES.TXT (ASCII) and build/demo/ALLFILES.ANS (ANSI)."
+	@echo "Listings: build/demo/ALLFILES.TXT (ASCII), build/demo/ALLFILES.ANS (ANSI) and build/demo/ALLFILES.HTM (web)."
 
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELT_BENCH=ON
