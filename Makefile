@@ -1,8 +1,11 @@
-# Front door for building and testing qelt; CMake does the work.
+# Front door for building, testing, installing and packaging qelt; CMake does
+# the work.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CXX ?= g++
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all build test sanitize demo bench clang fuzz clean
+.PHONY: all build test sanitize demo bench clang fuzz install package clean
 
 all: build
 
@@ -10,12 +13,17 @@ build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build -j $(JOBS)
 
+# tests_built <build dir>: stops with the reason when that build has no tests.
+tests_built = @if [ -f $(1)/tests-not-built.txt ]; then echo; sed 's/^/make test: /' $(1)/tests-not-built.txt >&2; exit 1; fi
+
 test: build
+	$(call tests_built,build)
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
 sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQELT_SANITIZE=ON
 	cmake --build build-sanitize -j $(JOBS)
+	$(call tests_built,build-sanitize)
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
@@ -23,6 +31,18 @@ sanitize:
 clang:
 	cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build-clang -j $(JOBS)
+
+# make install PREFIX=/usr/local DESTDIR=: bin/qelt, the manual pages, and the
+# guide, the sample configuration and the example board in share/doc/qelt.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+# The Debian package build/package/qelt_<version>_<arch>.deb, then its test:
+# unpacked into a scratch root, the packaged qelt runs the example board.
+package: build
+	rm -f build/package/qelt_*.deb
+	cmake --build build --target package
+	bash tests/install/deb.sh build/package/qelt_*.deb .
 
 # The libFuzzer targets, with clang under ASan and UBSan, each run for
 # FUZZ_SECONDS; the corpus grows in build-fuzz/corpus/ from run to run.
@@ -40,7 +60,7 @@ demo: build
 	cp -r examples/board build/demo
 	cd build/demo && ../qelt QELT.CFG
 	@echo
-	@echo "Listings: build/demo/ALLFILES.TXT (ASCII) and build/demo/ALLFILES.ANS (ANSI)."
+	@echo "Listings: build/demo/ALLFILES.TXT (ASCII), build/demo/ALLFILES.ANS (ANSI) and build/demo/ALLFILES.HTM (web)."
 
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELT_BENCH=ON

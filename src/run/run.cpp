@@ -10,6 +10,10 @@
 #include "host/host.h"
 #include "runlog/runlog.h"
 
+#ifndef QELT_VERSION
+#error "QELT_VERSION is set by the build from project(VERSION)"
+#endif
+
 namespace run {
 
 const std::string_view BannerText =
@@ -42,7 +46,7 @@ void ShowUsage() {
   ConsoleLine("  qelt -n [file]   a dry run (also --dry-run): reads everything, writes");
   ConsoleLine("                   nothing, and tells what the run would change");
   ConsoleLine("  qelt --help      this text (also -h and /?)");
-  ConsoleLine("  qelt --version   the banner");
+  ConsoleLine("  qelt --version   the banner and the version");
   ConsoleLine("Exit status: 0 done, 1 fatal error, 2 unknown configuration keywords,");
   ConsoleLine("128 + the signal's number when SIGINT, SIGTERM or SIGHUP ended the run.");
 }
@@ -90,6 +94,7 @@ int Main(int argc, char** argv) {
   }
   if (tail == "--version") {
     ConsoleLine(BannerText);
+    ConsoleLine("qelt " QELT_VERSION);
     return 0;
   }
 

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The manual pages pass `mandoc -Tlint` with no message at all, errors,
+# warnings and style alike. The one message left out is a cross reference to
+# one of the pages being checked ("referenced manual not found: Xr qelt 1"),
+# which mandoc reports while they are not installed yet.
+# usage: manlint.sh <mandoc> <page>...
+set -uo pipefail
+mandoc=$1
+shift
+own=()
+for page in "$@"; do
+  base=$(basename "$page")
+  own+=(-e "referenced manual not found: Xr ${base%.*} ${base##*.}\b")
+done
+out=$("$mandoc" -Tlint "$@" 2>&1 | grep -v "${own[@]}")
+if [ -n "$out" ]; then
+  echo "FAIL: mandoc -Tlint:"
+  echo "$out"
+  exit 1
+fi
+# Errors and warnings also show in the exit status.
+"$mandoc" -Tlint -W warning "$@" >/dev/null 2>&1 || { echo "FAIL: mandoc -Tlint -W warning failed"; exit 1; }
+echo "ok: mandoc -Tlint $*"

@@ -1,0 +1,1 @@
+s/^qelt [0-9][0-9.]*$/qelt VERSION/
