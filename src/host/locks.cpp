@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 
 #include "host/host.h"
 
@@ -49,10 +50,24 @@ int OpenNoCtty(const std::string& path, int flags) {
 }  // namespace
 
 std::string GuardedPath(const std::string& host_path) {
-  if (char* real = ::realpath(host_path.c_str(), nullptr)) {
+  // A last part that is a link is followed whole; otherwise the real place
+  // of the directory, asked for once per run (every area's catalogue is
+  // guarded), with the last part behind it.
+  struct stat st;
+  const bool link = ::lstat(host_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  const std::string dir = DirectoryPart(host_path);
+  // State: the real places of the directories guarded so far.
+  static std::unordered_map<std::string, std::string> real_dirs;
+  auto kept = link ? real_dirs.end() : real_dirs.find(dir);
+  if (kept != real_dirs.end()) return kept->second + LastPart(host_path);
+  if (char* real = ::realpath(link ? host_path.c_str() : (dir.empty() ? "." : dir.c_str()),
+                              nullptr)) {
     std::string path = real;
     std::free(real);
-    return path;
+    if (link) return path;
+    if (path.back() != '/') path += '/';
+    real_dirs.emplace(dir, path);
+    return path + LastPart(host_path);
   }
   return host_path;
 }
