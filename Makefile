@@ -44,16 +44,15 @@ package: build
 	cmake --build build --target package
 	bash tests/install/deb.sh build/package/qelt_*.deb .
 
-# The libFuzzer targets, with clang under ASan and UBSan, each run for
-# FUZZ_SECONDS; the corpus grows in build-fuzz/corpus/ from run to run.
+# Builds the fuzz targets with clang's libFuzzer under ASan and UBSan and runs
+# each for FUZZ_TIME seconds (FUZZ_SECONDS is the same); a finding fails. The
+# corpora grow in build-fuzz/fuzz/work/ from run to run.
 FUZZ_SECONDS ?= 60
+FUZZ_TIME ?= $(FUZZ_SECONDS)
 fuzz:
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELT_FUZZ=ON
-	cmake --build build-fuzz -j $(JOBS) --target diz_fuzz diz_seeds
-	mkdir -p build-fuzz/corpus/diz
-	build-fuzz/fuzz/diz_seeds build-fuzz/corpus/diz
-	build-fuzz/fuzz/diz_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=200000 -timeout=10 \
-	  -print_final_stats=1 build-fuzz/corpus/diz
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	bash fuzz/run.sh build-fuzz $(FUZZ_TIME)
 
 demo: build
 	rm -rf build/demo

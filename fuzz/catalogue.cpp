@@ -1,0 +1,115 @@
+// The catalogue of one area, read, scanned and written back: any bytes as
+// FILES.BBS in a scratch area that holds a few files, with the area's
+// switches and the continuation prefix taken from the input's last bytes.
+//
+// Besides crashes, leaks and undefined behaviour, a write-back that loses or
+// changes a line is a finding: read again, the catalogue holds exactly the
+// entries the scan kept, in their order when they were not sorted.
+
+#include <fuzzer/FuzzedDataProvider.h>
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "area/area.h"
+#include "board/board.h"
+#include "fuzz/fuzz_support.h"
+#include "run/run.h"
+#include "textio/textio.h"
+
+namespace {
+
+struct Board {
+  fuzz::Scratch scratch;
+  std::string area = scratch.Dir() + "area/";
+
+  Board() {
+    if (::mkdir(area.c_str(), 0755) != 0) std::abort();
+    fuzz::PutFile(area + "A.ZIP", "0123456789");
+    fuzz::PutFile(area + "b.txt", "b");
+    fuzz::PutFile(area + "README", "");
+    fuzz::PutFile(area + "OLD.BAK", "old");
+    fuzz::PutFile(area + "long-name.tar.gz", std::string(300, 'x'));
+  }
+};
+
+const char* const kPrefixes[] = {"", " ", "|", "+", " |", "\t"};
+
+std::vector<textio::Text> Lines(const std::vector<textio::Text>& entries) {
+  std::vector<textio::Text> lines;
+  for (const textio::Text& entry : entries) {
+    std::size_t from = 0;
+    for (std::size_t cr; (cr = entry.find("\r\n", from)) != textio::Text::npos; from = cr + 2) {
+      lines.push_back(entry.substr(from, cr - from));
+    }
+    lines.push_back(entry.substr(from));
+  }
+  return lines;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static Board board;
+  FuzzedDataProvider input(data, size);
+  const auto switches = input.ConsumeIntegral<std::uint8_t>();
+  const auto prefix = input.ConsumeIntegralInRange<std::size_t>(0, std::size(kPrefixes) - 1);
+  const std::string catalogue = input.ConsumeRemainingBytesAsString();
+  fuzz::PutFile(board.area + "FILES.BBS", catalogue);
+
+  board::ResetState();
+  area::Tables() = area::WorkingTables{};
+  board::RunState& st = board::State();
+  board::Settings& settings = st.settings;
+  settings.extDescPrefix = kPrefixes[prefix];
+  settings.missingText = "MISSING ";
+  settings.updateText = "new file";
+  settings.noSize = (switches & 0x40) != 0;
+  settings.noDate = (switches & 0x80) != 0;
+  settings.asciiEnabled = settings.ansiEnabled = true;
+  settings.asciiFileName = board.scratch.Dir() + "avail.txt";
+  settings.ansiFileName = board.scratch.Dir() + "avail.ans";
+  st.nofilePatterns.patterns = {"", "FILES.BBS", "*.BAK"};
+  st.nofilePatterns.count = 2;
+  std::string sw;
+  if (switches & 0x01) sw += "/U";
+  if (switches & 0x02) sw += "/S";
+  if (switches & 0x04) sw += "/K";
+  if (switches & 0x08) sw += "/M";
+  if (switches & 0x10) sw += "/W";
+  st.areaList.areas.push_back({"Fuzzed area", board.area, sw});
+  st.areaList.areaCount = 1;
+  st.listings.Configure(settings);
+
+  try {
+    run::OpenListings();
+    st.CurrentArea = 1;
+    area::AreaPass(st.areaList.areas[1]);
+    run::FinishListings();
+  } catch (const textio::FatalError&) {
+    textio::CloseAll();
+    return 0;
+  }
+
+  if (switches & 0x10) {
+    const area::WorkingTables& t = area::Tables();
+    std::vector<textio::Text> kept;
+    for (std::size_t i = 1; i < t.EntryList.size(); ++i) {
+      if (t.KeepFlags[i] == area::kKeep) kept.push_back(t.EntryList[i]);
+    }
+    try {
+      area::ReadCatalogue(st.areaList.areas[1]);
+    } catch (const textio::FatalError&) {
+      __builtin_trap();  // what was written cannot be read back
+    }
+    const std::vector<textio::Text> reread(area::Tables().EntryList.begin() + 1,
+                                           area::Tables().EntryList.end());
+    if (Lines(reread) != Lines(kept)) __builtin_trap();
+    if ((switches & 0x02) == 0 && reread != kept) __builtin_trap();
+  }
+  textio::CloseAll();
+  return 0;
+}
