@@ -37,6 +37,16 @@ const host::DirEntry* LookupName(const host::DirView& view, const std::string& n
   return entry != nullptr ? entry : Lookup(view, name);
 }
 
+// The figures of a file of a view: 0, or 53 when the file is gone. A file
+// the host cannot look at is a fatal error, never a missing file: the entry
+// of a catalogue would be dropped for it.
+host::DosError StatOrFail(const host::DirView& view, const host::DirEntry& entry,
+                          host::FileFacts& facts) {
+  const host::DosError error = host::StatFile(view, entry, facts);
+  if (error != 0 && error != host::dos::kFileNotFound) textio::Fail(error);
+  return error;
+}
+
 }  // namespace
 
 int DirSearch::First(std::string_view specification, Match& match) {
@@ -58,15 +68,18 @@ int DirSearch::First(std::string_view specification, Match& match) {
   if (!HasWildcard(pattern)) {
     if (auto kept = host::KeptDosDirectory(dir_part)) {
       const host::DirEntry* entry = LookupName(*kept, pattern);
-      if (entry != nullptr && host::StatFile(*kept, *entry, facts)) {
+      if (entry != nullptr && StatOrFail(*kept, *entry, facts) == 0) {
         match = {std::move(kept), entry, true, facts};
         return kFound;
       }
     }
   }
 
+  // A directory that is there but cannot be read is a fatal error, never an
+  // empty directory: every entry of its catalogue would read as missing.
   host::DosDirectory dir = host::ViewDosDirectory(dir_part);
-  if (dir.error != 0) return kPathNotFound;
+  if (dir.error == host::dos::kPathNotFound) return kPathNotFound;
+  if (dir.error != 0) textio::Fail(dir.error);
   if (HasWildcard(pattern)) {
     view_ = std::move(dir.view);
     pattern_ = std::move(pattern);
@@ -75,7 +88,7 @@ int DirSearch::First(std::string_view specification, Match& match) {
   }
 
   const host::DirEntry* entry = LookupName(*dir.view, pattern);
-  if (entry == nullptr || !host::StatFile(*dir.view, *entry, facts)) return kNoFirstMatch;
+  if (entry == nullptr || StatOrFail(*dir.view, *entry, facts) != 0) return kNoFirstMatch;
   match = {std::move(dir.view), entry, true, facts};
   return kFound;
 }
@@ -98,7 +111,7 @@ bool DirSearch::Advance(Match& match) {
 host::FileFacts FactsOf(const Match& match) {
   if (match.hasFacts) return match.facts;
   host::FileFacts facts;  // size 0, a time before 1980: the earliest the words hold
-  host::StatFile(*match.view, *match.entry, facts);
+  StatOrFail(*match.view, *match.entry, facts);
   return facts;
 }
 

@@ -33,7 +33,9 @@ struct Match {
 // Next continues it.
 class DirSearch {
  public:
-  // kFound with the first match, else kNoFirstMatch or kPathNotFound.
+  // kFound with the first match, else kNoFirstMatch or kPathNotFound. A
+  // directory that is there but cannot be read, or a file of it that cannot
+  // be looked at, ends the run with the host's number (75, 57).
   int First(std::string_view specification, Match& match);
   // kFound with the next match, else kNoMoreFiles (and every Next after it).
   int Next(Match& match);
@@ -48,7 +50,8 @@ class DirSearch {
 };
 
 // The figures of a match: those the search took, else the file's figures now.
-// A file gone since the directory was read has size 0 and the earliest time.
+// A file gone since the directory was read has size 0 and the earliest time;
+// one the host cannot look at ends the run (75, 57), as in First.
 host::FileFacts FactsOf(const Match& match);
 
 }  // namespace doskit::internal

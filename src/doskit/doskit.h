@@ -12,7 +12,11 @@
 // differ only in case, the first in byte order is seen. A name without
 // wildcards is looked up directly (never a read of the directory); the
 // directory's view is read once and again only after the directory changed.
-// Size and date are those of the moment of the search.
+// Size and date are those of the moment of the search. A directory that is
+// there but cannot be read, or a file of it that the host cannot look at, is
+// neither "not found" nor a status: the search ends the run with the fatal
+// error (unit DOSKIT) the host names, 75 "Path/File access error" when it was
+// refused, 57 "Device I/O error" for any other failure.
 //
 // qelt's own code asks FindFile and FindNames, which give what they found as
 // a value. SetDta, FindFirst and FindNext are the same search in the DOS

@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -53,15 +54,21 @@ std::int64_t Now() {
   return static_cast<std::int64_t>(ts.tv_sec) * kSecond + ts.tv_nsec;
 }
 
-// The stamp of a directory; false when the path is not a directory.
-bool StampOf(const std::string& dir, Stamp& stamp) {
+DosError SearchError() { return DosErrorFromErrno(errno, Operation::Search); }
+
+// The stamp of a directory: 0, 76 when the path is missing or not a
+// directory, or the number of the failure.
+DosError StampOf(const std::string& dir, Stamp& stamp) {
   struct stat st;
-  if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0) {
+    return NothingThere(errno) ? dos::kPathNotFound : SearchError();
+  }
+  if (!S_ISDIR(st.st_mode)) return dos::kPathNotFound;
   stamp.device = st.st_dev;
   stamp.inode = st.st_ino;
   stamp.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * kSecond + st.st_mtim.tv_nsec;
   stamp.coarse = st.st_mtim.tv_nsec == 0;
-  return true;
+  return 0;
 }
 
 // True when no later change of the directory can carry the stamp's time: the
@@ -84,25 +91,41 @@ bool Hidden(std::string_view name) {
   return false;
 }
 
-bool IsRegularFile(const std::string& path) {
+// Whether the path names a regular file: 0 with the answer, or the number of
+// the failure when the host cannot tell.
+DosError IsRegularFile(const std::string& path, bool& regular) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  regular = false;
+  if (::stat(path.c_str(), &st) != 0) return NothingThere(errno) ? 0 : SearchError();
+  regular = S_ISREG(st.st_mode);
+  return 0;
 }
 
-// Reads the view; false when the directory cannot be opened.
-bool ReadView(const std::string& host_dir, DirView& view) {
+// Reads the view: 0, 76 when the directory is gone, or the number of the
+// failure. A directory that cannot be listed whole is never an empty or a
+// shorter one.
+DosError ReadView(const std::string& host_dir, DirView& view) {
   DIR* d = ::opendir(host_dir.empty() ? "." : host_dir.c_str());
-  if (d == nullptr) return false;
+  if (d == nullptr) return NothingThere(errno) ? dos::kPathNotFound : SearchError();
   view.host_dir = host_dir;
   view.entries.clear();
-  while (const dirent* e = ::readdir(d)) {
+  DosError error = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (e == nullptr) {
+      if (errno != 0) error = SearchError();
+      break;
+    }
     std::string_view name = e->d_name;
     if (Hidden(name)) continue;
     // A symbolic link counts by what it leads to; a file system that does
     // not tell the type is asked for it.
     if (e->d_type != DT_REG) {
       if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
-      if (!IsRegularFile(host_dir + std::string(name))) continue;
+      bool regular = false;
+      if ((error = IsRegularFile(host_dir + std::string(name), regular)) != 0) break;
+      if (!regular) continue;
     }
     DirEntry entry;
     entry.host_name = name;
@@ -111,6 +134,7 @@ bool ReadView(const std::string& host_dir, DirView& view) {
     view.entries.push_back(std::move(entry));
   }
   ::closedir(d);
+  if (error != 0) return error;
   // Sorted through their numbers, which move cheaper than the entries, each
   // with the first eight bytes of its name as a number that orders as they
   // do (no name holds a NUL, so the zeros behind a short name order it
@@ -143,7 +167,7 @@ bool ReadView(const std::string& host_dir, DirView& view) {
     sorted.push_back(std::move(read[i]));
   }
   view.entries = std::move(sorted);
-  return true;
+  return 0;
 }
 
 struct KeptView {
@@ -222,7 +246,7 @@ std::vector<Watched> WatchedDirectories(std::string_view dos_path, const std::st
     if (each || dos[i] != found[i]) {
       Watched w;
       w.dir = parent;
-      if (StampOf(parent, w.stamp)) {
+      if (StampOf(parent, w.stamp) == 0) {
         w.settled = Settled(w.stamp, taken);
         watched.push_back(std::move(w));
       }
@@ -236,17 +260,17 @@ std::vector<Watched> WatchedDirectories(std::string_view dos_path, const std::st
 bool StillValid(const KeptResolution& kept) {
   for (const Watched& w : kept.watched) {
     Stamp now;
-    if (!w.settled || !StampOf(w.dir, now) || !(now == w.stamp)) return false;
+    if (!w.settled || StampOf(w.dir, now) != 0 || !(now == w.stamp)) return false;
   }
   return true;
 }
 
 }  // namespace
 
-std::shared_ptr<const DirView> ViewDirectory(const std::string& host_dir) {
+std::shared_ptr<const DirView> ViewDirectory(const std::string& host_dir, DosError& error) {
   auto& views = KeptViews();
   Stamp stamp;
-  if (!StampOf(host_dir, stamp)) {
+  if ((error = StampOf(host_dir, stamp)) != 0) {
     views.erase(host_dir);
     return nullptr;
   }
@@ -258,7 +282,7 @@ std::shared_ptr<const DirView> ViewDirectory(const std::string& host_dir) {
 
   const std::int64_t taken = Now();
   auto view = std::make_shared<DirView>();
-  if (!ReadView(host_dir, *view)) {
+  if ((error = ReadView(host_dir, *view)) != 0) {
     views.erase(host_dir);
     return nullptr;
   }
@@ -308,19 +332,22 @@ DosDirectory ViewDosDirectory(std::string_view dos_path) {
     if (kept != views.end() && kept->second.settled) resolution.confirmedIn = snapshot;
   };
   if (it != resolutions.end() && StillValid(it->second)) {
-    result.view = ViewDirectory(it->second.host_dir);
+    result.view = ViewDirectory(it->second.host_dir, result.error);
     if (result.view) {
       confirm(it->second);
       return result;
     }
+    // A directory that is there but cannot be read is not looked for
+    // elsewhere: its name still holds.
+    if (result.error != dos::kPathNotFound) return result;
   }
   // Resolved afresh: the directory may have been renamed, or a name of the
   // path may now be found another way.
   ResolvedPath resolved = ResolveDirectory(dos_path);
-  if (resolved.error == 0) result.view = ViewDirectory(resolved.host_path);
+  result.error = resolved.error;
+  if (resolved.error == 0) result.view = ViewDirectory(resolved.host_path, result.error);
   if (!result.view) {
     resolutions.erase(key);
-    result.error = resolved.error != 0 ? resolved.error : 76;
     return result;
   }
   KeptResolution& kept = resolutions[key];
@@ -364,7 +391,7 @@ std::shared_ptr<const DirView> KeptDosDirectory(std::string_view dos_path) {
   return kept->second.view;
 }
 
-bool StatFile(const DirView& view, const DirEntry& entry, FileFacts& facts) {
+DosError StatFile(const DirView& view, const DirEntry& entry, FileFacts& facts) {
   // The directory of the view searched last is kept open, so that a file is
   // looked up by its name alone rather than by walking its whole path: the
   // searches of an area all go to one directory.
@@ -388,12 +415,11 @@ bool StatFile(const DirView& view, const DirEntry& entry, FileFacts& facts) {
   }
   const int found = open_fd >= 0 ? ::fstatat(open_fd, entry.host_name.c_str(), &st, 0)
                                  : ::stat((view.host_dir + entry.host_name).c_str(), &st);
-  if (found != 0 || !S_ISREG(st.st_mode)) {
-    return false;
-  }
+  if (found != 0) return NothingThere(errno) ? dos::kFileNotFound : SearchError();
+  if (!S_ISREG(st.st_mode)) return dos::kFileNotFound;
   facts.size = static_cast<std::int64_t>(st.st_size);
   facts.modified = st.st_mtim.tv_sec;
-  return true;
+  return 0;
 }
 
 bool QueryDiskSpace(DiskSpace& space) {

@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +39,13 @@ class DirViewTest : public ::testing::Test {
     const timespec times[2] = {{649252801, 5}, {649252801, 5}};
     ASSERT_EQ(::utimensat(AT_FDCWD, dir, times, 0), 0);
   }
+  // The view of a directory that can be read.
+  static std::shared_ptr<const DirView> View(const std::string& dir) {
+    DosError error = -1;
+    std::shared_ptr<const DirView> view = ViewDirectory(dir, error);
+    EXPECT_EQ(error, 0) << dir;
+    return view;
+  }
   static std::vector<std::string> NamesOf(const DirView& view, bool host_names = false) {
     std::vector<std::string> names;
     for (const DirEntry& e : view.entries) names.push_back(host_names ? e.host_name : e.name);
@@ -64,7 +73,7 @@ TEST_F(DirViewTest, TheViewHoldsOrdinaryFilesUnderCapitalNamesInByteOrder) {
   fs::create_symlink("nowhere.zip", "Area/dangling.zip");  // to nothing: not found
   ASSERT_EQ(::mkfifo("Area/pipe.zip", 0644), 0);
 
-  std::shared_ptr<const DirView> view = ViewDirectory("Area/");
+  std::shared_ptr<const DirView> view = View("Area/");
   ASSERT_TRUE(view);
   EXPECT_EQ(view->host_dir, "Area/");
   // Of README.TXT, ReadMe.txt and readme.txt only the first in byte order.
@@ -80,20 +89,23 @@ TEST_F(DirViewTest, TheViewHoldsOrdinaryFilesUnderCapitalNamesInByteOrder) {
                    "\x7f"
                    "del.txt",
                    "\xe9t\xe9.doc"}));
-  EXPECT_FALSE(ViewDirectory("Area/b.zip/"));
-  EXPECT_FALSE(ViewDirectory("Missing/"));
+  for (const char* missing : {"Area/b.zip/", "Missing/"}) {
+    DosError error = 0;
+    EXPECT_FALSE(ViewDirectory(missing, error)) << missing;
+    EXPECT_EQ(error, 76) << missing;
+  }
 }
 
 TEST_F(DirViewTest, AViewIsKeptUntilTheDirectoryChanges) {
   Touch("Area/a.txt");
   SetTimeLongAgo("Area");  // a view read just after a change is read once more
-  std::shared_ptr<const DirView> first = ViewDirectory("Area/");
-  EXPECT_EQ(ViewDirectory("Area/"), first);  // nothing changed: not read again
+  std::shared_ptr<const DirView> first = View("Area/");
+  EXPECT_EQ(View("Area/"), first);  // nothing changed: not read again
   Touch("Area/a.txt", "longer");             // a file's contents are not the directory's
-  EXPECT_EQ(ViewDirectory("Area/"), first);
+  EXPECT_EQ(View("Area/"), first);
 
   Touch("Area/b.txt");
-  std::shared_ptr<const DirView> second = ViewDirectory("Area/");
+  std::shared_ptr<const DirView> second = View("Area/");
   EXPECT_EQ(NamesOf(*second), (Names{"A.TXT", "B.TXT"}));
   EXPECT_EQ(NamesOf(*first), (Names{"A.TXT"}));  // a view held stays as it was read
 }
@@ -105,15 +117,15 @@ TEST_F(DirViewTest, AChangeThatKeepsTheTimeStampOfTheLastReadingIsSeen) {
   ::clock_gettime(CLOCK_REALTIME, &now);
   const timespec times[2] = {now, now};
   ASSERT_EQ(::utimensat(AT_FDCWD, "Area", times, 0), 0);
-  EXPECT_TRUE(NamesOf(*ViewDirectory("Area/")).empty());
+  EXPECT_TRUE(NamesOf(*View("Area/")).empty());
   Touch("Area/new.txt");
   ASSERT_EQ(::utimensat(AT_FDCWD, "Area", times, 0), 0);
-  EXPECT_EQ(NamesOf(*ViewDirectory("Area/")), (Names{"NEW.TXT"}));
+  EXPECT_EQ(NamesOf(*View("Area/")), (Names{"NEW.TXT"}));
 
   // Long after its time stamp the view is settled and kept.
   SetTimeLongAgo("Area");
-  std::shared_ptr<const DirView> settled = ViewDirectory("Area/");
-  EXPECT_EQ(ViewDirectory("Area/"), settled);
+  std::shared_ptr<const DirView> settled = View("Area/");
+  EXPECT_EQ(View("Area/"), settled);
 }
 
 TEST_F(DirViewTest, ASnapshotAsksADirectoryOnceItIsSettled) {
@@ -188,20 +200,73 @@ TEST_F(DirViewTest, DosPathsResolveWithoutRegardToCaseAndFollowChanges) {
 
 TEST_F(DirViewTest, FileFactsAreReadAtTheTimeOfAsking) {
   Touch("Area/f.dat", "12345");
-  std::shared_ptr<const DirView> view = ViewDirectory("Area/");
+  std::shared_ptr<const DirView> view = View("Area/");
   ASSERT_EQ(view->entries.size(), 1u);
   const timespec times[2] = {{649252801, 0}, {649252801, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, "Area/f.dat", times, 0), 0);
   FileFacts facts;
-  ASSERT_TRUE(StatFile(*view, view->entries[0], facts));
+  ASSERT_EQ(StatFile(*view, view->entries[0], facts), 0);
   EXPECT_EQ(facts.size, 5);
   EXPECT_EQ(facts.modified, 649252801);
   fs::resize_file("Area/f.dat", 6000000000);
-  ASSERT_TRUE(StatFile(*view, view->entries[0], facts));
+  ASSERT_EQ(StatFile(*view, view->entries[0], facts), 0);
   EXPECT_EQ(facts.size, 6000000000);
   fs::remove("Area/f.dat");
   fs::create_directory("Area/f.dat");
-  EXPECT_FALSE(StatFile(*view, view->entries[0], facts));
+  EXPECT_EQ(StatFile(*view, view->entries[0], facts), 53) << "no longer a file";
+  fs::remove("Area/f.dat");
+  EXPECT_EQ(StatFile(*view, view->entries[0], facts), 53) << "gone";
+}
+
+// A directory that is there but cannot be read answers with the number of
+// the failure, never as an empty or a missing directory; a file that cannot
+// be looked at, never as a missing file. Permission bits do not hold for
+// root: the checks run in a child as an unprivileged user (as the test's
+// user when it is not root).
+TEST_F(DirViewTest, ADirectoryThatCannotBeReadIsNeitherEmptyNorMissing) {
+  Touch("Area/files.bbs");
+  fs::create_directory("Locked");  // searchable, not listable
+  Touch("Locked/files.bbs");
+  fs::create_directory("Closed");  // listable, not searchable
+  Touch("Closed/a.zip");
+  std::shared_ptr<const DirView> closed = View("Closed/");
+  ASSERT_EQ(closed->entries.size(), 1u);
+  ASSERT_EQ(::chmod("Locked", 0311), 0);
+  ASSERT_EQ(::chmod("Closed", 0644), 0);
+  ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);  // reachable by the child's user
+  if (::getuid() == 0) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // nobody, as Debian and most systems number it.
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << "cannot drop to nobody";
+  }
+  EXPECT_EXIT(
+      {
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(2);
+        DosError error = 0;
+        bool ok = !ViewDirectory("Locked/", error) && error == 75;
+        DosDirectory d = ViewDosDirectory("LOCKED\\");
+        ok = ok && !d.view && d.error == 75;
+        // A name in another case cannot be found in it; the name as stored is.
+        ok = ok && ResolvePath("Locked\\FILES.BBS").error == 75;
+        ResolvedPath stored = ResolvePath("Locked\\files.bbs");
+        ok = ok && stored.error == 0 && stored.exists;
+        ok = ok && ResolveDirectory("LOCKED\\").error == 0;  // found by folding in "."
+        FileFacts facts;
+        ok = ok && StatFile(*closed, closed->entries[0], facts) == 75;
+        // Still readable as before.
+        ok = ok && ViewDosDirectory("AREA\\").error == 0;
+        std::_Exit(ok ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  ::chmod("Locked", 0755);
+  ::chmod("Closed", 0755);
 }
 
 TEST(DiskSpaceTest, TheCurrentFileSystemIsDescribed) {

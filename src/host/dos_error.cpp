@@ -6,7 +6,17 @@
 
 namespace host {
 
+bool NothingThere(int error_number) {
+  return error_number == ENOENT || error_number == ENOTDIR || error_number == ELOOP;
+}
+
 DosError DosErrorFromErrno(int error_number, Operation operation) {
+  if (operation == Operation::Search && error_number != 0) {
+    // A directory or a file of it that could not be read: refused, or the
+    // host failed to tell what is there. Never taken for "not there".
+    return error_number == EACCES || error_number == EPERM ? dos::kPathFileAccessError
+                                                               : dos::kDeviceIoError;
+  }
   switch (error_number) {
     case 0:
       return 0;

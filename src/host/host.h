@@ -54,10 +54,21 @@ constexpr char FoldCase(char c) {
 void IgnoreWriteSignals();
 
 // What an operation was doing when errno was set; it decides the number.
-enum class Operation { OpenInput, OpenOutput, OpenAppend, Read, Write, Close, Other };
+// Search: reading a directory, or looking up a name in one, when the answer
+// was anything but "nothing there": 75 "Path/File access error" when the host
+// refused it (permission), 57 "Device I/O error" for any other failure (an
+// I/O error, no memory, no descriptor left). A directory that cannot be read
+// is never taken for an empty one, nor a file that cannot be looked at for a
+// missing one.
+enum class Operation { OpenInput, OpenOutput, OpenAppend, Read, Write, Close, Search, Other };
 
 // The one place errno becomes a DOS error number.
 DosError DosErrorFromErrno(int error_number, Operation operation);
+
+// True when errno from looking up a name says that nothing is there: no such
+// entry (ENOENT), a file where a directory was named (ENOTDIR), a symbolic
+// link that leads nowhere (ELOOP).
+bool NothingThere(int error_number);
 
 // ------------------------------------------------------------------ path names
 
@@ -69,7 +80,8 @@ bool IsValidDosName(std::string_view name);
 bool HasDrivePrefix(std::string_view name);
 
 struct ResolvedPath {
-  DosError error = 0;     // dos::kPathNotFound when a directory of the path is missing
+  DosError error = 0;     // dos::kPathNotFound when a directory of the path is
+                          // missing; 75 or 57 when one could not be read (Search)
   std::string host_path;  // the host path, each existing component as stored
   bool exists = false;    // the last component names an existing entry
 };
@@ -81,7 +93,7 @@ ResolvedPath ResolvePath(std::string_view dos_name);
 
 // Resolves a directory path (may be empty: the current directory; may end with
 // a separator). error is dos::kPathNotFound when it is missing or not a
-// directory.
+// directory, 75 or 57 when it, or a directory on the way, could not be read.
 ResolvedPath ResolveDirectory(std::string_view dos_path);
 
 // ResolveDirectory, kept per path text as ViewDosDirectory keeps it: the path
@@ -184,10 +196,12 @@ struct DirView {
   ino_t inode = 0;
 };
 
-// The view of a resolved host directory (ResolveDirectory's host_path); null
-// when it cannot be read as a directory. A view stays valid for as long as it
-// is held, also after the directory has been read again.
-std::shared_ptr<const DirView> ViewDirectory(const std::string& host_dir);
+// The view of a resolved host directory (ResolveDirectory's host_path). Null
+// when there is none: error is then 76 when the path is missing or not a
+// directory, else the Search number of the failure (75, 57). A view stays
+// valid for as long as it is held, also after the directory has been read
+// again.
+std::shared_ptr<const DirView> ViewDirectory(const std::string& host_dir, DosError& error);
 
 // The view of the directory a DOS path names (ResolveDirectory's rules). The
 // resolution of each path text is kept too, and is made again only when a
@@ -195,7 +209,8 @@ std::shared_ptr<const DirView> ViewDirectory(const std::string& host_dir);
 // when the directory it gave is gone: a search that repeats one path text
 // does not walk the path each time.
 struct DosDirectory {
-  DosError error = 0;  // dos::kPathNotFound when the directory is missing (or a drive is named)
+  DosError error = 0;  // dos::kPathNotFound when the directory is missing (or a
+                       // drive is named); 75 or 57 when it could not be read
   std::shared_ptr<const DirView> view;
 };
 DosDirectory ViewDosDirectory(std::string_view dos_path);
@@ -221,9 +236,10 @@ struct FileFacts {
   std::time_t modified = 0;
 };
 
-// The current size and modification time of a file of a view; false when it
-// is no longer a regular file.
-bool StatFile(const DirView& view, const DirEntry& entry, FileFacts& facts);
+// The current size and modification time of a file of a view: 0, or 53 when
+// it is gone or no longer a regular file, or the Search number (75, 57) when
+// the host could not tell.
+DosError StatFile(const DirView& view, const DirEntry& entry, FileFacts& facts);
 
 // Free space of the file system of the current directory, in the blocks the
 // file system counts (free: the blocks an unprivileged user may still take).

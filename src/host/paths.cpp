@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -26,28 +27,48 @@ bool FoldEqual(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool Exists(const std::string& path, bool& is_directory) {
+// Whether the path names an entry: 0 with the answer (and whether it is a
+// directory), or the number of the failure when the host cannot tell.
+DosError Exists(const std::string& path, bool& exists, bool& is_directory) {
   struct stat st;
-  if (::stat(path.empty() ? "." : path.c_str(), &st) != 0) return false;
+  exists = is_directory = false;
+  if (::stat(path.empty() ? "." : path.c_str(), &st) != 0) {
+    return NothingThere(errno) ? 0 : DosErrorFromErrno(errno, Operation::Search);
+  }
+  exists = true;
   is_directory = S_ISDIR(st.st_mode);
-  return true;
+  return 0;
 }
 
 // The entry of `dir` (a host directory prefix, "" or ending with '/') whose
 // name equals `component`: the byte-equal one when it exists, else the first
-// in byte order that is equal with a to z folded. Empty when there is none.
-std::string FindComponent(const std::string& dir, const std::string& component) {
-  bool is_directory = false;
-  if (Exists(dir + component, is_directory)) return component;
+// in byte order that is equal with a to z folded; `found` is empty when there
+// is none. A directory that cannot be listed gives the number of the
+// failure: whether it holds the name in another case cannot be told.
+DosError FindComponent(const std::string& dir, const std::string& component, std::string& found) {
+  found.clear();
+  bool exists = false, is_directory = false;
+  if (DosError error = Exists(dir + component, exists, is_directory); error != 0) return error;
+  if (exists) {
+    found = component;
+    return 0;
+  }
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return std::string();
-  std::string best;
-  while (struct dirent* e = ::readdir(d)) {
+  if (d == nullptr) return NothingThere(errno) ? 0 : DosErrorFromErrno(errno, Operation::Search);
+  DosError error = 0;
+  for (;;) {
+    errno = 0;
+    struct dirent* e = ::readdir(d);
+    if (e == nullptr) {
+      if (errno != 0) error = DosErrorFromErrno(errno, Operation::Search);
+      break;
+    }
     std::string_view name = e->d_name;
-    if (FoldEqual(name, component) && (best.empty() || name < best)) best = name;
+    if (FoldEqual(name, component) && (found.empty() || name < found)) found = name;
   }
   ::closedir(d);
-  return best;
+  if (error != 0) found.clear();
+  return error;
 }
 
 struct Split {
@@ -76,33 +97,35 @@ Split SplitPath(std::string_view name) {
   return split;
 }
 
-// Walks the directory components; false when one is missing or not a
-// directory.
-bool WalkDirectories(const Split& split, std::string& dir) {
+// Walks the directory components: 0, 76 when one is missing or not a
+// directory, or the number of a failure to read one.
+DosError WalkDirectories(const Split& split, std::string& dir) {
   dir.clear();
   if (split.absolute) dir.push_back('/');
   for (const std::string& component : split.directories) {
     std::string found = component;
     if (component != "." && component != "..") {
-      found = FindComponent(dir, component);
-      if (found.empty()) return false;
+      if (DosError error = FindComponent(dir, component, found); error != 0) return error;
+      if (found.empty()) return dos::kPathNotFound;
     }
-    bool is_directory = false;
-    if (!Exists(dir + found, is_directory) || !is_directory) return false;
+    bool exists = false, is_directory = false;
+    if (DosError error = Exists(dir + found, exists, is_directory); error != 0) return error;
+    if (!is_directory) return dos::kPathNotFound;
     dir += found;
     dir += '/';
   }
-  return true;
+  return 0;
 }
 
 }  // namespace
 
 // Walks the directory components of a DOS name into `dir`; a drive prefix or a
-// missing directory sets the result's error to 76 and gives false.
+// missing directory sets the result's error to 76, a directory that could not
+// be read to the number of the failure, and gives false.
 static bool WalkDos(std::string_view dos_name, const Split& split, std::string& dir,
                     ResolvedPath& result) {
-  if (HasDrivePrefix(dos_name) || !WalkDirectories(split, dir)) {
-    result.error = dos::kPathNotFound;
+  result.error = HasDrivePrefix(dos_name) ? dos::kPathNotFound : WalkDirectories(split, dir);
+  if (result.error != 0) {
     dir.clear();
     return false;
   }
@@ -143,7 +166,7 @@ ResolvedPath ResolvePath(std::string_view dos_name) {
     result.host_path = dir + split.last;
     if (result.host_path.empty()) result.host_path.push_back('.');
     bool is_directory = false;
-    result.exists = Exists(result.host_path, is_directory);
+    result.error = Exists(result.host_path, result.exists, is_directory);
     return result;
   }
   std::size_t dir_end = dos_name.size();
@@ -155,10 +178,14 @@ ResolvedPath ResolvePath(std::string_view dos_name) {
     // the directory it gave (the directory may have gone since).
     const std::string_view dos_dir = dos_name.substr(0, dir_end);
     ResolvedPath directory = ResolveKeptDirectory(dos_dir);
-    if (directory.error == 0) found = FindComponent(directory.host_path, split.last);
+    if (directory.error == 0) {
+      directory.error = FindComponent(directory.host_path, split.last, found);
+    }
     if (directory.error == 0 && found.empty()) {
       directory = ResolveKeptDirectory(dos_dir, true);
-      if (directory.error == 0) found = FindComponent(directory.host_path, split.last);
+      if (directory.error == 0) {
+        directory.error = FindComponent(directory.host_path, split.last, found);
+      }
     }
     if (directory.error != 0) {
       result.error = directory.error;
@@ -167,7 +194,8 @@ ResolvedPath ResolvePath(std::string_view dos_name) {
     dir = std::move(directory.host_path);
   } else {
     if (!WalkDos(dos_name, split, dir, result)) return result;
-    found = FindComponent(dir, split.last);
+    result.error = FindComponent(dir, split.last, found);
+    if (result.error != 0) return result;
   }
   result.exists = !found.empty();
   result.host_path = dir + (result.exists ? found : split.last);
