@@ -2,9 +2,13 @@
 # Runs one end-to-end case: usage: run_case.sh <path-to-qelt> <case-dir>
 #
 # The case's input/ is copied to a fresh directory, every file there gets the
-# same modification time, the case's setup.sh (if any) runs there, and qelt
-# runs there with the arguments of the case's args file (one per line),
-# standard input from /dev/null and standard output to a file. Then:
+# same modification time, the case's setup.sh (if any) runs there (exit 77:
+# the case cannot run here, and is skipped), and qelt runs there with the
+# arguments of the case's args file (one per line), standard input from
+# /dev/null and standard output to a file; behind the words of the case's wrap
+# file (one per line) when there is one, with the host fault of its fault file
+# (tests/fault/fault_shim.cpp; the shim is $QELT_FAULT_SHIM), and ended when it
+# runs longer than the seconds of its guard file (120 when absent). Then:
 #   expected/status       the exit status (0 when the file is absent)
 #   expected/console.out  standard output
 #   expected/stderr       standard error
@@ -50,20 +54,43 @@ run_row() {
   find "$run" -exec touch -h -d '1990-07-29 12:00:00' {} +
 
   if [ -f "$case_dir/setup.sh" ]; then
-    if ! (cd "$run" && QELT_E2E_ROW=$row bash "$case_dir/setup.sh"); then
+    local setup=0
+    (cd "$run" && QELT_E2E_ROW=$row bash "$case_dir/setup.sh") || setup=$?
+    if [ "$setup" -eq 77 ]; then
+      echo "skipped $name: it cannot run here"
+      rm -rf "$work"
+      return 77
+    elif [ "$setup" -ne 0 ]; then
       echo "$name: setup.sh failed" >&2
       rm -rf "$work"
       return 1
     fi
   fi
 
-  local args=()
+  local args=() wrap=() guard=120
   if [ -f "$case_dir/args" ]; then
     mapfile -t args <"$case_dir/args"
   fi
-
+  if [ -f "$case_dir/wrap" ]; then
+    mapfile -t wrap <"$case_dir/wrap"
+  fi
+  if [ -f "$case_dir/fault" ]; then
+    if [ ! -f "${QELT_FAULT_SHIM:-}" ]; then
+      echo "$name: no fault shim (QELT_FAULT_SHIM)" >&2
+      rm -rf "$work"
+      return 1
+    fi
+    # The sanitizers' runtime would rather come first; the shim asks nothing of it.
+    wrap=(env "LD_PRELOAD=$QELT_FAULT_SHIM" "QELT_FAULT=$(cat "$case_dir/fault")"
+          "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "${wrap[@]}")
+  fi
   # A guard against a hang, not a measure of speed.
-  (cd "$run" && timeout 120 "$qelt" "${args[@]}" </dev/null >"$out/console.out" 2>"$out/stderr")
+  if [ -f "$case_dir/guard" ]; then
+    guard=$(cat "$case_dir/guard")
+  fi
+
+  (cd "$run" && timeout -k 1 "$guard" "${wrap[@]}" "$qelt" "${args[@]}" \
+    </dev/null >"$out/console.out" 2>"$out/stderr")
   status=$?
   echo "$status" >"$out/status"
 
@@ -170,7 +197,12 @@ if [ -f "$case_dir/rows" ]; then
   all=0
   for row in "${rows[@]}"; do
     [ -n "$row" ] || continue
-    run_row "$row" "$case_dir/expected/$row" "$name/$row" || all=1
+    run_row "$row" "$case_dir/expected/$row" "$name/$row"
+    result=$?
+    if [ "$result" -eq 77 ]; then
+      exit 77  # setup.sh finds the same machine for every row
+    fi
+    [ "$result" -eq 0 ] || all=1
   done
   exit "$all"
 fi
