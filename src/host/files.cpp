@@ -100,6 +100,33 @@ DosError Settle(int fd) {
   return error;
 }
 
+// What stands at the path before it is opened: 0 when it is a regular file
+// or nothing, 75 when it is anything else, so that no pipe or device is
+// opened as a file.
+DosError NotRegularFirst(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return 0;  // the open tells what is wrong
+  return S_ISREG(st.st_mode) ? 0 : dos::kPathFileAccessError;
+}
+
+// Opens a regular file without waiting, whatever stands there by the time of
+// the open: a pipe without its other end would hold the open (or refuse it,
+// ENXIO), a pipe or a device opened is closed again. The descriptor then
+// waits on reads and writes as any other.
+DosError OpenRegular(const std::string& path, int flags, Operation operation, int& fd) {
+  if (DosError error = NotRegularFirst(path); error != 0) return error;
+  fd = OpenRetrying(path.c_str(), flags | O_NONBLOCK);
+  if (fd < 0) return errno == ENXIO ? dos::kPathFileAccessError : LastError(operation);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    fd = -1;
+    return dos::kPathFileAccessError;
+  }
+  return 0;
+}
+
 mode_t CurrentUmask() {
   mode_t mask = ::umask(0);
   ::umask(mask);
@@ -108,8 +135,14 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-DosError OpenForInput(const std::string& host_path, FileHandle& handle) {
-  int fd = OpenRetrying(host_path.c_str(), O_RDONLY);
+DosError OpenForInput(const std::string& host_path, FileHandle& handle, Accept accept) {
+  int fd = -1;
+  if (accept == Accept::RegularFile) {
+    if (DosError error = NotRegularFirst(host_path); error != 0) return error;
+    fd = OpenRetrying(host_path.c_str(), O_RDONLY | O_NONBLOCK);
+  } else {
+    fd = OpenRetrying(host_path.c_str(), O_RDONLY);
+  }
   if (fd < 0) {
     // Missing is "File not found" only when the directory is there.
     int error = errno;
@@ -123,7 +156,9 @@ DosError OpenForInput(const std::string& host_path, FileHandle& handle) {
   }
   // A directory opens read-only on the host; DOS refuses it as a file.
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  const bool regular = accept == Accept::RegularFile;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (regular && !S_ISREG(st.st_mode)) ||
+      (regular && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
     ::close(fd);
     return dos::kPathFileAccessError;
   }
@@ -132,15 +167,17 @@ DosError OpenForInput(const std::string& host_path, FileHandle& handle) {
 }
 
 DosError OpenForOutput(const std::string& host_path, FileHandle& handle) {
-  int fd = OpenRetrying(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
-  if (fd < 0) return LastError(Operation::OpenOutput);
+  int fd = -1;
+  DosError error = OpenRegular(host_path, O_WRONLY | O_CREAT | O_TRUNC, Operation::OpenOutput, fd);
+  if (error != 0) return error;
   handle.fd = fd;
   return 0;
 }
 
 DosError OpenForAppend(const std::string& host_path, FileHandle& handle) {
-  int fd = OpenRetrying(host_path.c_str(), O_RDWR | O_CREAT);
-  if (fd < 0) return LastError(Operation::OpenAppend);
+  int fd = -1;
+  DosError error = OpenRegular(host_path, O_RDWR | O_CREAT, Operation::OpenAppend, fd);
+  if (error != 0) return error;
   handle.fd = fd;
   return 0;
 }
@@ -152,12 +189,16 @@ DosError OpenTemporaryBeside(const std::string& host_path, FileHandle& handle,
   // probe opens it without emptying it.
   struct stat target;
   bool exists = false;
+  if (DosError error = NotRegularFirst(host_path); error != 0) return error;
   int probe = OpenRetrying(host_path.c_str(), O_WRONLY | O_NONBLOCK);
   if (probe >= 0) {
     bool ok = ::fstat(probe, &target) == 0;
     ::close(probe);
     if (!ok) return LastError(Operation::OpenOutput);
     exists = true;
+  } else if (errno == ENXIO) {
+    // A pipe that nobody reads, put in the catalogue's place meanwhile.
+    return dos::kPathFileAccessError;
   } else if (errno != ENOENT) {
     return LastError(Operation::OpenOutput);
   }

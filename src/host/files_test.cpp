@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/test_disk_full.h"
 
 namespace host {
 namespace {
@@ -44,28 +48,76 @@ class FilesTest : public ::testing::Test {
   std::filesystem::path old_;
 };
 
+// Only a regular file is opened as a file, and no open waits on what stands
+// there instead: a pipe, a device, a socket or a directory is refused as an
+// access error (the alarm ends the test, should an open wait). Only an input
+// open that takes any file, as the configuration's does, reads a pipe or a
+// device.
 TEST_F(FilesTest, OpenFailuresAreDosNumbers) {
+  ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, "sock");
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string pipe = "/proc/self/fd/" + std::to_string(ends[0]);
+
+  using Open = DosError (*)(const std::string&, FileHandle&);
+  const Open input = [](const std::string& p, FileHandle& h) { return OpenForInput(p, h); };
+  const Open any = [](const std::string& p, FileHandle& h) {
+    return OpenForInput(p, h, Accept::AnyFile);
+  };
+  const Open replace = [](const std::string& p, FileHandle& h) {
+    std::string temp;
+    const DosError error = OpenTemporaryBeside(p, h, temp);
+    if (error == 0) ::unlink(temp.c_str());
+    return error;
+  };
   struct Case {
     const char* what;
-    DosError (*open)(const std::string&, FileHandle&);
-    const char* path;
+    Open open;
+    std::string path;
     DosError want;
   } cases[] = {
-      {"input, missing file", OpenForInput, "dir/none.txt", 53},
-      {"input, missing directory", OpenForInput, "none/x.txt", 76},
+      {"input, missing file", input, "dir/none.txt", 53},
+      {"input, missing directory", input, "none/x.txt", 76},
       {"output, missing directory", OpenForOutput, "none/x.txt", 76},
       {"append, missing directory", OpenForAppend, "none/x.txt", 76},
-      {"input, a directory", OpenForInput, "dir", 75},
+      {"input, a directory", input, "dir", 75},
       {"output, a directory", OpenForOutput, "dir", 75},
       {"append, a directory", OpenForAppend, "dir", 75},
-      {"input, a file", OpenForInput, "dir/target.txt", 0},
+      {"input, a file", input, "dir/target.txt", 0},
+      {"input, a pipe nobody writes", input, "fifo", 75},
+      {"output, a pipe nobody reads", OpenForOutput, "fifo", 75},
+      {"append, a pipe", OpenForAppend, "fifo", 75},
+      {"replacement, a pipe", replace, "fifo", 75},
+      {"input, a device", input, "/dev/null", 75},
+      {"output, a device", OpenForOutput, "/dev/null", 75},
+      {"append, a device", OpenForAppend, "/dev/zero", 75},
+      {"replacement, a device", replace, "/dev/null", 75},
+      {"input, a socket", input, "sock", 75},
+      {"output, a socket", OpenForOutput, "sock", 75},
+      {"input, an open pipe", input, pipe, 75},
+      {"any input, an open pipe", any, pipe, 0},
+      {"any input, a device", any, "/dev/null", 0},
+      {"any input, a directory", any, "dir", 75},
   };
+  ::alarm(10);
   for (const Case& c : cases) {
     FileHandle handle;
     EXPECT_EQ(c.open(c.path, handle), c.want) << c.what;
     EXPECT_EQ(handle.fd >= 0, c.want == 0) << c.what;
     EXPECT_EQ(CloseFile(handle), 0);
   }
+  ::alarm(0);
+  ::close(ends[0]);
+  ::close(ends[1]);
+  ::close(sock);
+  struct stat st;
+  ASSERT_EQ(::stat("fifo", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left as it was";
 }
 
 TEST_F(FilesTest, ErrnoBecomesTheDosNumber) {
@@ -98,15 +150,16 @@ TEST_F(FilesTest, ErrnoBecomesTheDosNumber) {
 // the disk, at the latest when the file is synced or closed, and what was
 // refused is dropped.
 TEST_F(FilesTest, AWriteTheDiskRefusesIsDiskFull) {
+  fixtures::DiskFullBeyond full(0);
   FileHandle handle;
-  ASSERT_EQ(OpenForOutput("/dev/full", handle), 0);
+  ASSERT_EQ(OpenForOutput("full.txt", handle), 0);
   EXPECT_EQ(WriteFile(handle, "abc", 3), 0) << "pending";
   EXPECT_EQ(SyncFile(handle), 61);
-  EXPECT_EQ(SyncFile(handle), 0) << "a device has nothing to sync";
+  EXPECT_EQ(SyncFile(handle), 0) << "what was refused is dropped";
   EXPECT_EQ(WriteFile(handle, "abc", 3), 0);
   EXPECT_EQ(CloseFile(handle), 61);
 
-  ASSERT_EQ(OpenForOutput("/dev/full", handle), 0);
+  ASSERT_EQ(OpenForOutput("full2.txt", handle), 0);
   const std::string block(64 * 1024, 'x');
   EXPECT_EQ(WriteFile(handle, block.data(), block.size()), 61) << "a whole block goes at once";
   EXPECT_EQ(CloseFile(handle), 0);

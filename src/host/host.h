@@ -115,7 +115,18 @@ struct FileHandle {
   int fd = -1;
 };
 
-DosError OpenForInput(const std::string& host_path, FileHandle& handle);
+// What an input open takes: a regular file only (a catalogue), or any file
+// that can be read, a pipe or a device too (the configuration, which
+// `qelt /dev/stdin` reads from a pipe).
+enum class Accept { RegularFile, AnyFile };
+
+// Only a regular file is opened as a regular file, and the test never waits:
+// a pipe, a device, a socket or a directory of the name is 75 "Path/File
+// access error", found before it is opened for what it is, and an open that
+// would wait for the other end of a pipe does not wait. Output and append
+// opens take regular files only (the listings, the catalogues).
+DosError OpenForInput(const std::string& host_path, FileHandle& handle,
+                      Accept accept = Accept::RegularFile);
 DosError OpenForOutput(const std::string& host_path, FileHandle& handle);   // create or empty
 DosError OpenForAppend(const std::string& host_path, FileHandle& handle);   // read+write, create
 // Creates a new, empty temporary file in the directory of host_path, with the

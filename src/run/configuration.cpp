@@ -29,7 +29,10 @@ class ConfigReader {
                         textio::CallSite site = textio::CallSite::current())
       : fileName_(file_name) {
     channel_ = textio::FreeChannel();
-    textio::OpenText(file_name, textio::OpenMode::Input, channel_, textio::Safety::Plain, site);
+    // A pipe or a device too: `qelt /dev/stdin` reads the configuration
+    // from a pipe.
+    textio::OpenText(file_name, textio::OpenMode::Input, channel_, textio::Safety::Plain,
+                     textio::Accept::AnyFile, site);
   }
   bool AtEnd(textio::CallSite site = textio::CallSite::current()) {
     return textio::AtEnd(channel_, site);

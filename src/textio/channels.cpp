@@ -349,7 +349,8 @@ int FreeChannel() {
   return kLastChannel + 1;  // none free: opening it fails with 52
 }
 
-void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, CallSite site) {
+void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, Accept accept,
+              CallSite site) {
   StopIfInterrupted(site);
   // What a failure names: the name as given, and the host path it resolved
   // to when that differs.
@@ -390,7 +391,9 @@ void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, 
   host::DosError error = 0;
   switch (mode) {
     case OpenMode::Input:
-      error = host::OpenForInput(ch->hostPath, ch->handle);
+      error = host::OpenForInput(ch->hostPath, ch->handle, accept == Accept::AnyFile
+                                                               ? host::Accept::AnyFile
+                                                               : host::Accept::RegularFile);
       ch->buf.moreData = true;
       break;
     case OpenMode::Output:
@@ -547,7 +550,7 @@ bool NamesOneFile(std::string_view a, std::string_view b) {
 
 Text FileBytes(std::string_view name, CallSite site) {
   const int channel = FreeChannel();
-  OpenText(name, OpenMode::Input, channel, Safety::Plain, site);
+  OpenText(name, OpenMode::Input, channel, Safety::Plain, Accept::RegularFile, site);
   Channel& ch = *table[channel];
   const std::string subject = ch.subject;  // the channel goes before the scope
   const ErrorSubject about(subject);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/test_disk_full.h"
 #include "textio/channel_buffer.h"
 #include "textio/channel_io.h"
 #include "textio/textio.h"
@@ -494,7 +495,8 @@ TEST_F(ChannelsTest, AppendWritesWhereTheTextEnds) {
 }
 
 TEST_F(ChannelsTest, DiskFullLeavesTheOtherChannelsWritten) {
-  OpenText("/dev/full", OpenMode::Output, 1);
+  host::fixtures::DiskFullBeyond full(4096);
+  OpenText("full.txt", OpenMode::Output, 1);
   OpenText("kept.txt", OpenMode::Output, 2);
   Write(2, "before\r\n");
   // More than the host's disk buffers hold, so that the disk is asked.
@@ -507,8 +509,8 @@ TEST_F(ChannelsTest, DiskFullLeavesTheOtherChannelsWritten) {
   EXPECT_EQ(console.find("Disk full"), std::string::npos) << "reported once, when it failed";
   EXPECT_EQ(Get("kept.txt"), "before\r\nafter\r\n");
 
-  OpenText("/dev/full", OpenMode::Output, 1);
-  Write(1, "lost");
+  OpenText("full.txt", OpenMode::Output, 1);
+  Write(1, std::string(5000, 'x'));  // waits in the buffers until the close
   EXPECT_EQ(FailureOf([] { CloseChannel(1); }), 61);
   EXPECT_EQ(FreeChannel(), 1) << "the failed channel is closed";
 }
@@ -520,9 +522,10 @@ TEST_F(ChannelsTest, AFailureWhileClosingAllIsReported) {
   EXPECT_EXIT(
       {
         ::dup2(2, 1);  // the console, where the death test can see it
-        OpenText("/dev/full", OpenMode::Output, 1);
+        host::fixtures::DiskFullBeyond full(4096);
+        OpenText("full.txt", OpenMode::Output, 1);
         OpenText("kept.txt", OpenMode::Output, 2);
-        Write(1, "lost");
+        Write(1, std::string(5000, 'x'));
         Write(2, "kept");
         CloseAll();
         std::exit(Get("kept.txt") == "kept" && FreeChannel() == 1 ? 0 : 1);

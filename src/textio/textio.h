@@ -194,12 +194,18 @@ enum class OpenMode { Input = 1, Output = 2, Append = 8 };
 //    temporary file remains.
 enum class Safety { Plain, WholeOrNothing };
 
+// What an Input open takes: a regular file only (a catalogue), or also a pipe
+// or a device (the configuration, which may come from a pipe). Output and
+// Append take regular files only. Anything else of the name is "Path/File
+// access error" (75), found without waiting on it.
+enum class Accept { RegularFile, AnyFile };
+
 // The smallest channel number of 1 or more that no open channel uses.
 int FreeChannel();
 // Opens the DOS-style name (directory path joined with a file name, `\` or `/`
 // separating) on the channel.
 void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety = Safety::Plain,
-              CallSite site = CallSite::current());
+              Accept accept = Accept::RegularFile, CallSite site = CallSite::current());
 // The next field by the field rules; consumes the delimiter behind it. A
 // quoted field that the end of the text meets before its closing quote is
 // "Input past end of file".

@@ -1,0 +1,2 @@
+rm -f area/FILES.BBS
+mkfifo area/FILES.BBS
