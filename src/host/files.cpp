@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -280,6 +281,38 @@ bool IsDeviceOrPipe(const std::string& host_path) {
   struct stat st;
   return ::stat(host_path.c_str(), &st) == 0 &&
          (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
+FileIdentity IdentifyFile(const std::string& host_path) {
+  FileIdentity id;
+  struct stat st;
+  if (::stat(host_path.c_str(), &st) == 0) {
+    id.exists = true;
+    id.regular = S_ISREG(st.st_mode);
+    id.stream = S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode);
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    return id;
+  }
+  // Where a symbolic link that leads nowhere yet would have the file created.
+  std::string path = host_path;
+  for (int hop = 0; hop < 40; ++hop) {
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) break;
+    const std::string to(target, static_cast<std::size_t>(n));
+    path = to.front() == '/' ? to : DirectoryOf(path) + to;
+  }
+  const std::string dir = DirectoryOf(path);
+  std::string place = RealPath(dir.empty() ? "." : dir);
+  if (place.empty()) {
+    place = !dir.empty() && dir.front() == '/' ? dir : CurrentDirectory() + "/" + dir;
+  }
+  if (place.empty() || place.back() != '/') place += '/';
+  place += path.substr(dir.size());
+  for (char& c : place) c = FoldCase(c);
+  id.place = std::move(place);
+  return id;
 }
 
 DosError ReadFile(FileHandle handle, char* buffer, std::size_t size, std::size_t& got) {

@@ -161,6 +161,21 @@ void RemoveFile(const std::string& host_path);
 // or /dev/stdout, which is written as it stands, never replaced.
 bool IsDeviceOrPipe(const std::string& host_path);
 
+// What a name stands for on the disk, to tell two names of one file from two
+// files: the file itself where the name leads to one (also through symbolic
+// and hard links), else the place where an open would create it: an
+// absolute path through the real directories, at the end of any symbolic
+// links that lead nowhere yet, with a to z folded, as DOS compares names.
+struct FileIdentity {
+  bool exists = false;
+  bool regular = false;  // it exists as a regular file
+  bool stream = false;   // it exists as a character device or a pipe
+  dev_t device = 0;      // of the existing file
+  ino_t inode = 0;
+  std::string place;  // of a file that does not exist
+};
+FileIdentity IdentifyFile(const std::string& host_path);
+
 // Reads and writes go through the host's disk buffers: the system is asked
 // for blocks of 64 KiB, and pending writes reach the file before any other
 // operation on it (a seek, a size, a truncation, a sync, the close), so a

@@ -9,7 +9,9 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "area/area.h"
 #include "board/board.h"
 #include "run/run.h"
 
@@ -18,15 +20,75 @@ namespace {
 
 using board::Listings;
 
-// Announces the listing on the console and opens it; returns its channel.
-int OpenListing(const Text& file_name, std::string_view kind) {
+void Announce(const Text& file_name, std::string_view kind) {
   textio::WriteText(textio::kConsole, "Writing ");
   textio::WriteText(textio::kConsole, file_name);
   textio::WriteText(textio::kConsole, kind);
   textio::EndLine(textio::kConsole);
+}
+
+// Announces the listing on the console and opens it; returns its channel.
+int OpenListing(const Text& file_name, std::string_view kind) {
+  Announce(file_name, kind);
   int channel = textio::FreeChannel();
   textio::OpenText(file_name, textio::OpenMode::Output, channel, textio::Safety::WholeOrNothing);
   return channel;
+}
+
+// What keeps a listing from being opened: 55 "File already open" when it is
+// one file with one of `others` (by any name: a link, another case, another
+// path), 75 "Path/File access error" when it exists as something a listing
+// cannot be written to (a directory, a disk's block device, a socket); else
+// 0. A character device or a pipe (/dev/null, /dev/stdout) is written as it
+// stands; a pipe that nobody reads is refused by its open, which never
+// waits. A name that cannot be resolved is left to its open.
+int ListingConflict(const textio::FileIdentity& listing,
+                    const std::vector<textio::FileIdentity>& others) {
+  if (!listing.known) return 0;
+  if (listing.exists && !listing.regular && !listing.stream) {
+    return textio::err::kPathFileAccessError;
+  }
+  for (const textio::FileIdentity& other : others) {
+    if (other.known && other.key == listing.key) return textio::err::kFileAlreadyOpen;
+  }
+  return 0;
+}
+
+// Every enabled listing is compared with the configuration, every area's
+// catalogue and the listings before it, before any is opened: a listing
+// that would overwrite one of them ends the run with nothing written. The
+// console then shows the listings announced up to that one, as if they had
+// been opened in turn.
+void CheckListings() {
+  const board::RunState& s = board::State();
+  const Listings& listings = s.listings;
+  struct Named {
+    bool enabled;
+    const Text& name;
+    std::string_view kind;
+  };
+  const Named named[] = {{listings.ascii.enabled, s.settings.asciiFileName, " in ASCII"},
+                         {listings.ansi.enabled, s.settings.ansiFileName, " in ANSI"},
+                         {listings.web.enabled, s.settings.htmlFileName, " in HTML"}};
+  std::vector<textio::FileIdentity> files;
+  files.push_back(textio::IdentifyFile(s.ConfigFileName));
+  for (long n = 1; n <= s.areaList.areaCount; ++n) {
+    files.push_back(textio::IdentifyFile(
+        area::CatalogueName(s.areaList.areas[static_cast<std::size_t>(n)])));
+  }
+  for (const Named& listing : named) {
+    if (!listing.enabled) continue;
+    const textio::FileIdentity id = textio::IdentifyFile(listing.name);
+    if (const int error = ListingConflict(id, files); error != 0) {
+      for (const Named& before : named) {
+        if (before.enabled) Announce(before.name, before.kind);
+        if (&before == &listing) break;
+      }
+      const textio::ErrorSubject about(listing.name);
+      textio::Fail(error);
+    }
+    files.push_back(id);
+  }
 }
 
 // The description starts in column 10. From area 1000 on, "Area" and the
@@ -55,6 +117,7 @@ void AppendIndexLine(Text& line, long n, const board::Area& area) {
 void OpenListings() {
   board::RunState& s = board::State();
   Listings& listings = s.listings;
+  if (listings.AnyEnabled()) CheckListings();
   if (listings.ascii.enabled) {
     listings.ascii.channel = OpenListing(s.settings.asciiFileName, " in ASCII");
     // The preamble: an empty line, the banner and an empty line.

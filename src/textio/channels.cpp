@@ -495,6 +495,21 @@ bool AppendStartsLine(int channel, CallSite site) {
   return ch.append.startsLine;
 }
 
+FileIdentity IdentifyFile(std::string_view name) {
+  FileIdentity id;
+  if (name.empty() || !host::IsValidDosName(name)) return id;
+  const host::ResolvedPath path = host::ResolvePath(name);
+  if (path.error != 0) return id;
+  const host::FileIdentity file = host::IdentifyFile(path.host_path);
+  id.known = true;
+  id.exists = file.exists;
+  id.regular = file.regular;
+  id.stream = file.stream;
+  id.key = file.exists ? "file " + std::to_string(file.device) + ":" + std::to_string(file.inode)
+                       : "place " + file.place;
+  return id;
+}
+
 void CloseChannel(int channel, CallSite site) {
   if (!InRange(channel) || !table[channel]) return;
   // A file whose new text is to take its place is given up on an interrupt

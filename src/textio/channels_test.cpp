@@ -533,6 +533,46 @@ TEST_F(ChannelsTest, AFailureWhileClosingAllIsReported) {
       testing::ExitedWithCode(0), "Disk full in module QELT0729 at address");
 }
 
+// Two names are one file when they lead to one file, by whatever way, or,
+// where nothing exists yet, to one place of creation.
+TEST_F(ChannelsTest, NamesOfOneFileHaveOneIdentity) {
+  std::filesystem::create_directory("Area");
+  Put("Area/files.bbs", "cat");
+  Put("other.txt", "x");
+  std::filesystem::create_hard_link("Area/files.bbs", "hard.txt");
+  std::filesystem::create_symlink("Area/files.bbs", "soft.txt");
+  std::filesystem::create_symlink("later.txt", "dangling.txt");
+  ASSERT_EQ(::mkfifo("pipe", 0644), 0);
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"AREA\\FILES.BBS", "area/files.bbs", true},
+      {"AREA\\FILES.BBS", "Area/../Area/FILES.BBS", true},
+      {"AREA\\FILES.BBS", "hard.txt", true},
+      {"AREA\\FILES.BBS", "soft.txt", true},
+      {"AREA\\FILES.BBS", "other.txt", false},
+      {"new.txt", "NEW.TXT", true},  // created by the first, found by the second
+      {"new.txt", "Area/new.txt", false},
+      {"dangling.txt", "later.txt", true},
+      {"dangling.txt", "LATER.TXT", true},
+      {"dangling.txt", "other.txt", false},
+  };
+  for (const Case& c : cases) {
+    const FileIdentity a = IdentifyFile(c.a);
+    const FileIdentity b = IdentifyFile(c.b);
+    ASSERT_TRUE(a.known && b.known) << c.a << " " << c.b;
+    EXPECT_EQ(a.key == b.key, c.same) << c.a << " " << c.b;
+  }
+  EXPECT_TRUE(IdentifyFile("soft.txt").regular);
+  EXPECT_FALSE(IdentifyFile("new.txt").exists);
+  const FileIdentity pipe = IdentifyFile("PIPE");
+  EXPECT_TRUE(pipe.exists && !pipe.regular);
+  EXPECT_FALSE(IdentifyFile("none\\x.txt").known) << "a directory that is not there";
+  EXPECT_FALSE(IdentifyFile("a+b.txt").known) << "a name DOS refuses";
+}
+
 TEST_F(ChannelsTest, WholeOrNothingReplacesTheFileAsStored) {
   Put("Files.Bbs", "old\r\n");
   ::chmod("Files.Bbs", 0640);

@@ -227,6 +227,19 @@ bool IsPaddingTail(std::string_view tail);
 // text ends, at the first Ctrl-Z; a tail behind it that is not padding follows
 // the new text when the channel is closed.
 bool AppendStartsLine(int channel, CallSite site = CallSite::current());
+// What a DOS-style name stands for on the disk, so that two names can be told
+// to be one file: the file itself where it exists (also through symbolic and
+// hard links), else the place an open would create it at. `known` is false
+// when the name cannot be resolved: its open will tell why.
+struct FileIdentity {
+  bool known = false;
+  bool exists = false;
+  bool regular = false;  // it exists as a regular file
+  bool stream = false;   // it exists as a character device or a pipe
+  Text key;              // equal for two names of one file
+};
+FileIdentity IdentifyFile(std::string_view name);
+
 // Writes out the buffer and closes; a number that is not open is ignored.
 void CloseChannel(int channel, CallSite site = CallSite::current());
 // Closes several channels as one: each WholeOrNothing channel's new text is

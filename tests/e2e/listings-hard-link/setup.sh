@@ -1,0 +1,1 @@
+ln avail.txt avail.ans

@@ -1,0 +1,1 @@
+ln -s avail.txt avail.ans
