@@ -352,6 +352,13 @@ void ErrorLine(std::string_view text);
 DosError OpenForLog(const std::string& host_path, FileHandle& handle);
 DosError WriteLogLine(FileHandle handle, std::string_view line);
 
+// ------------------------------------------------------------------ process
+
+// Opens /dev/null on each of the standard descriptors 0, 1 and 2 that is
+// closed, before anything else is opened: a file opened later would
+// otherwise take its number, and the console's text would land in a listing.
+void OpenClosedStandardStreams();
+
 // -------------------------------------------------------------------- clock
 
 struct ClockReading {

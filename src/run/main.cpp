@@ -13,6 +13,7 @@
 #include "textio/textio.h"
 
 int main(int argc, char** argv) {
+  host::OpenClosedStandardStreams();
   host::IgnoreWriteSignals();
   const auto start = std::chrono::steady_clock::now();
   // SIGINT, SIGTERM and SIGHUP end the run at its next safe point, through
