@@ -12,6 +12,7 @@
 #include "textio/channel.h"
 #include "textio/channel_buffer.h"
 #include "textio/channel_io.h"
+#include "textio/error_state.h"
 #include "textio/fatal_make.h"
 #include "textio/textio.h"
 
@@ -588,7 +589,11 @@ void CloseAll(CallSite site) {
     const std::string subject = table[channel]->subject;
     CallSite at = site;
     host::DosError error = Finish(channel, Ending::Discard, at);
-    if (error != 0) ReportFatal(internal::MakeFatal(error, at, subject));
+    // One fatal report per run: the first failure is the one reported, and
+    // closing after it (the other listing on the same full disk) is silent.
+    if (error != 0 && !internal::ErrorRecorded()) {
+      ReportFatal(internal::MakeFatal(error, at, subject));
+    }
   }
 }
 

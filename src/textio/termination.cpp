@@ -53,7 +53,9 @@ int Terminate() {
   try {
     CloseAll();  // reports its own failures and still closes the other channels
   } catch (const FatalError& error) {
-    ReportFatal(error);  // the run is ending either way: the report must still appear
+    // The run is ending either way: the report must still appear, unless an
+    // earlier failure was reported already.
+    if (!error_seen) ReportFatal(error);
   }
   if (error_seen && interrupt_seen == 0 && host::ConsoleIsInteractive()) {
     host::ConsoleLineEnd();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/test_disk_full.h"
 #include "textio/error_state.h"
 #include "textio/textio.h"
 
@@ -113,6 +114,42 @@ TEST(Termination, OpenChannelsReachTheDiskAfterAFatalError) {
   std::stringstream all;
   all << in.rdbuf();
   EXPECT_EQ(all.str(), "written before the failure\r\n");
+  std::system(("rm -rf " + dir).c_str());
+}
+
+// However many channels fail on a full disk, the run reports one fatal
+// error: the first. Each channel still writes out what fits.
+TEST(Termination, OneFatalReportPerRun) {
+  char tmpl[] = "/tmp/qelt-term-XXXXXX";
+  const std::string dir = ::mkdtemp(tmpl);
+  const std::string ascii = dir + "/LIST.TXT";
+  const std::string ansi = dir + "/LIST.ANS";
+  struct Case {
+    const char* what;
+    bool failWhileWriting;
+  } cases[] = {
+      {"a full disk in one listing, then the other fails at its close", true},
+      {"both fail only as they are closed at the end", false},
+  };
+  for (const Case& c : cases) {
+    Outcome o = RunChild([&] {
+      // Until the child's end, past the closing of the channels.
+      static host::fixtures::DiskFullBeyond full(4096);
+      OpenText(ascii, OpenMode::Output, 1);
+      OpenText(ansi, OpenMode::Output, 2);
+      WriteText(2, std::string(5000, 'e'));  // waits in the buffers
+      WriteText(1, std::string(c.failWhileWriting ? 70000 : 5000, 'a'));
+    });
+    EXPECT_EQ(o.status, 1) << c.what;
+    std::size_t reports = 0;
+    for (std::size_t at = 0; (at = o.console.find("Disk full in module", at)) != std::string::npos;
+         ++at) {
+      ++reports;
+    }
+    EXPECT_EQ(reports, 1u) << c.what << ":\n" << o.console;
+    std::ifstream in(ansi, std::ios::binary | std::ios::ate);
+    EXPECT_EQ(in.tellg(), 4096) << c.what << ": the other listing holds what fitted";
+  }
   std::system(("rm -rf " + dir).c_str());
 }
 

@@ -253,8 +253,9 @@ long LineNumber(int channel, CallSite site = CallSite::current());
 // at the end of the text), false when at a comma.
 bool FieldEndedLine(int channel, CallSite site = CallSite::current());
 // Closes every open channel. A failure while closing one is reported on a
-// console line of its own (and recorded as the run's fatal error); the other
-// channels are still closed. WholeOrNothing channels still open are discarded.
+// console line of its own (and recorded as the run's fatal error) when it is
+// the run's first; after a fatal error closing is silent. The other channels
+// are still closed. WholeOrNothing channels still open are discarded.
 void CloseAll(CallSite site = CallSite::current());
 
 // ---------------------------------------------------------------- run locks
