@@ -27,6 +27,12 @@ if [ ${#targets[@]} -eq 0 ]; then
   mapfile -t targets <"$build/fuzz/targets.txt"
 fi
 
+# The targets' scratch files go to a memory file system where there is one:
+# the catalogue target syncs every catalogue it replaces.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
+
 status=0
 for t in "${targets[@]}"; do
   [ -n "$t" ] || continue
