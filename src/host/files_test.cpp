@@ -140,6 +140,12 @@ TEST_F(FilesTest, ErrnoBecomesTheDosNumber) {
       {EDQUOT, Operation::Write, 61},
       {EFBIG, Operation::Write, 61},
       {EIO, Operation::Read, 57},
+      // A directory, or a file in it, that could not be read or looked at.
+      {EACCES, Operation::Search, 75},
+      {EPERM, Operation::Search, 75},
+      {EIO, Operation::Search, 57},
+      {ENOMEM, Operation::Search, 57},
+      {EMFILE, Operation::Search, 57},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DosErrorFromErrno(c.error, c.operation), c.want) << c.error;
