@@ -37,11 +37,11 @@ int ErrorNumber(const std::string& text) {
 Fault& TheFault() {
   static Fault fault = [] {
     Fault f;
-    const char* spec = std::getenv("QELT_FAULT");
-    if (spec == nullptr) return f;
+    const char* setting = std::getenv("QELT_FAULT");
+    if (setting == nullptr) return f;
     std::string words[4];
     int n = 0;
-    for (const char* p = spec; *p != '\0' && n < 4;) {
+    for (const char* p = setting; *p != '\0' && n < 4;) {
       while (*p == ' ') ++p;
       const char* start = p;
       while (*p != '\0' && *p != ' ') ++p;
