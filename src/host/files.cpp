@@ -101,25 +101,32 @@ DosError Settle(int fd) {
   return error;
 }
 
-// What stands at the path before it is opened: 0 when it is a regular file
-// or nothing, 75 when it is anything else, so that no pipe or device is
-// opened as a file.
-DosError NotRegularFirst(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return 0;  // the open tells what is wrong
-  return S_ISREG(st.st_mode) ? 0 : dos::kPathFileAccessError;
+// What may be opened: a regular file only, or also a stream, a character
+// device or a pipe (a listing sent to /dev/null or to a reader).
+bool Openable(const struct stat& st, bool streams) {
+  return S_ISREG(st.st_mode) || (streams && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)));
 }
 
-// Opens a regular file without waiting, whatever stands there by the time of
-// the open: a pipe without its other end would hold the open (or refuse it,
-// ENXIO), a pipe or a device opened is closed again. The descriptor then
-// waits on reads and writes as any other.
-DosError OpenRegular(const std::string& path, int flags, Operation operation, int& fd) {
-  if (DosError error = NotRegularFirst(path); error != 0) return error;
+// What stands at the path before it is opened: 0 when it may be opened or
+// nothing is there, 75 when it is anything else, so that no pipe or device
+// is opened as a file.
+DosError NotOpenableFirst(const std::string& path, bool streams = false) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return 0;  // the open tells what is wrong
+  return Openable(st, streams) ? 0 : dos::kPathFileAccessError;
+}
+
+// Opens without waiting, whatever stands there by the time of the open: a
+// pipe without its other end would hold the open (here it refuses it,
+// ENXIO, or it is closed again when pipes are not wanted). The descriptor
+// then waits on reads and writes as any other.
+DosError OpenWithoutWaiting(const std::string& path, int flags, Operation operation, int& fd,
+                            bool streams = false) {
+  if (DosError error = NotOpenableFirst(path, streams); error != 0) return error;
   fd = OpenRetrying(path.c_str(), flags | O_NONBLOCK);
   if (fd < 0) return errno == ENXIO ? dos::kPathFileAccessError : LastError(operation);
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+  if (::fstat(fd, &st) != 0 || !Openable(st, streams) ||
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     ::close(fd);
     fd = -1;
@@ -139,7 +146,7 @@ mode_t CurrentUmask() {
 DosError OpenForInput(const std::string& host_path, FileHandle& handle, Accept accept) {
   int fd = -1;
   if (accept == Accept::RegularFile) {
-    if (DosError error = NotRegularFirst(host_path); error != 0) return error;
+    if (DosError error = NotOpenableFirst(host_path); error != 0) return error;
     fd = OpenRetrying(host_path.c_str(), O_RDONLY | O_NONBLOCK);
   } else {
     fd = OpenRetrying(host_path.c_str(), O_RDONLY);
@@ -169,7 +176,8 @@ DosError OpenForInput(const std::string& host_path, FileHandle& handle, Accept a
 
 DosError OpenForOutput(const std::string& host_path, FileHandle& handle) {
   int fd = -1;
-  DosError error = OpenRegular(host_path, O_WRONLY | O_CREAT | O_TRUNC, Operation::OpenOutput, fd);
+  DosError error =
+      OpenWithoutWaiting(host_path, O_WRONLY | O_CREAT | O_TRUNC, Operation::OpenOutput, fd, true);
   if (error != 0) return error;
   handle.fd = fd;
   return 0;
@@ -177,7 +185,7 @@ DosError OpenForOutput(const std::string& host_path, FileHandle& handle) {
 
 DosError OpenForAppend(const std::string& host_path, FileHandle& handle) {
   int fd = -1;
-  DosError error = OpenRegular(host_path, O_RDWR | O_CREAT, Operation::OpenAppend, fd);
+  DosError error = OpenWithoutWaiting(host_path, O_RDWR | O_CREAT, Operation::OpenAppend, fd);
   if (error != 0) return error;
   handle.fd = fd;
   return 0;
@@ -190,7 +198,7 @@ DosError OpenTemporaryBeside(const std::string& host_path, FileHandle& handle,
   // probe opens it without emptying it.
   struct stat target;
   bool exists = false;
-  if (DosError error = NotRegularFirst(host_path); error != 0) return error;
+  if (DosError error = NotOpenableFirst(host_path); error != 0) return error;
   int probe = OpenRetrying(host_path.c_str(), O_WRONLY | O_NONBLOCK);
   if (probe >= 0) {
     bool ok = ::fstat(probe, &target) == 0;

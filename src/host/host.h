@@ -123,8 +123,10 @@ enum class Accept { RegularFile, AnyFile };
 // Only a regular file is opened as a regular file, and the test never waits:
 // a pipe, a device, a socket or a directory of the name is 75 "Path/File
 // access error", found before it is opened for what it is, and an open that
-// would wait for the other end of a pipe does not wait. Output and append
-// opens take regular files only (the listings, the catalogues).
+// would wait for the other end of a pipe does not wait. Append opens and
+// replacements take regular files only (the catalogues); an output open
+// takes a character device or a pipe that is read as well (a listing sent to
+// /dev/null or /dev/stdout), but a pipe that nobody reads is 75 at once.
 DosError OpenForInput(const std::string& host_path, FileHandle& handle,
                       Accept accept = Accept::RegularFile);
 DosError OpenForOutput(const std::string& host_path, FileHandle& handle);   // create or empty

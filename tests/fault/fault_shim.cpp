@@ -1,7 +1,8 @@
 // A fault of the host for the end-to-end cases, put in front of the C library
 // with LD_PRELOAD: QELT_FAULT="<call> <name> <errno> [<count>]" makes the
 // first <count> (1 when not given, 0 for every one) calls of <call> whose
-// path, without trailing slashes, ends with <name> fail with <errno> (EIO,
+// path, without trailing slashes, ends with <name> (is <name>, when it is
+// written with a leading "=") fail with <errno> (EIO,
 // EACCES, ENOMEM, EMFILE or a number). <call> is opendir, or stat for stat
 // and fstatat alike. Every other call passes through untouched.
 
@@ -65,7 +66,11 @@ bool Fails(const char* call, const char* path) {
   if (!f.active || f.left == 0 || f.call != call || path == nullptr) return false;
   std::string_view p = path;
   while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
-  if (p.size() < f.name.size() || p.substr(p.size() - f.name.size()) != f.name) return false;
+  const bool whole = !f.name.empty() && f.name.front() == '=';
+  const std::string_view name = whole ? std::string_view(f.name).substr(1) : f.name;
+  if (whole ? p != name : p.size() < name.size() || p.substr(p.size() - name.size()) != name) {
+    return false;
+  }
   if (f.left > 0) --f.left;
   errno = f.error;
   return true;
