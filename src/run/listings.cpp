@@ -54,40 +54,31 @@ int ListingConflict(const textio::FileIdentity& listing,
   return 0;
 }
 
+struct NamedListing {
+  bool enabled;
+  const Text& name;
+  std::string_view kind;
+};
+
 // Every enabled listing is compared with the configuration, every area's
 // catalogue and the listings before it, before any is opened: a listing
 // that would overwrite one of them ends the run with nothing written. The
 // console then shows the listings announced up to that one, as if they had
 // been opened in turn.
-void CheckListings() {
-  const board::RunState& s = board::State();
+void CheckListings(const board::RunState& s) {
   const Listings& listings = s.listings;
-  struct Named {
-    bool enabled;
-    const Text& name;
-    std::string_view kind;
-  };
-  const Named named[] = {{listings.ascii.enabled, s.settings.asciiFileName, " in ASCII"},
-                         {listings.ansi.enabled, s.settings.ansiFileName, " in ANSI"},
-                         {listings.web.enabled, s.settings.htmlFileName, " in HTML"}};
-  std::vector<textio::FileIdentity> files;
-  files.push_back(textio::IdentifyFile(s.ConfigFileName));
-  for (long n = 1; n <= s.areaList.areaCount; ++n) {
-    files.push_back(textio::IdentifyFile(
-        area::CatalogueName(s.areaList.areas[static_cast<std::size_t>(n)])));
-  }
-  for (const Named& listing : named) {
-    if (!listing.enabled) continue;
-    const textio::FileIdentity id = textio::IdentifyFile(listing.name);
-    if (const int error = ListingConflict(id, files); error != 0) {
-      for (const Named& before : named) {
-        if (before.enabled) Announce(before.name, before.kind);
-        if (&before == &listing) break;
+  const NamedListing named[] = {{listings.ascii.enabled, s.settings.asciiFileName, " in ASCII"},
+                                {listings.ansi.enabled, s.settings.ansiFileName, " in ANSI"},
+                                {listings.web.enabled, s.settings.htmlFileName, " in HTML"}};
+  for (std::size_t i = 0; i < std::size(named); ++i) {
+    if (!named[i].enabled) continue;
+    if (const int error = ListingConflictAt(i); error != 0) {
+      for (std::size_t j = 0; j <= i; ++j) {
+        if (named[j].enabled) Announce(named[j].name, named[j].kind);
       }
-      const textio::ErrorSubject about(listing.name);
+      const textio::ErrorSubject about(named[i].name);
       textio::Fail(error);
     }
-    files.push_back(id);
   }
 }
 
@@ -114,10 +105,31 @@ void AppendIndexLine(Text& line, long n, const board::Area& area) {
 
 }  // namespace
 
+int ListingConflictAt(std::size_t index) {
+  const board::RunState& s = board::State();
+  const Listings& listings = s.listings;
+  const NamedListing named[] = {{listings.ascii.enabled, s.settings.asciiFileName, ""},
+                                {listings.ansi.enabled, s.settings.ansiFileName, ""},
+                                {listings.web.enabled, s.settings.htmlFileName, ""}};
+  std::vector<textio::FileIdentity> files;
+  files.push_back(textio::IdentifyFile(s.ConfigFileName));
+  for (long n = 1; n <= s.areaList.areaCount; ++n) {
+    files.push_back(textio::IdentifyFile(
+        area::CatalogueName(s.areaList.areas[static_cast<std::size_t>(n)])));
+  }
+  for (std::size_t i = 0; i < std::size(named) && i <= index; ++i) {
+    if (!named[i].enabled) continue;
+    const textio::FileIdentity id = textio::IdentifyFile(named[i].name);
+    if (i == index) return ListingConflict(id, files);
+    files.push_back(id);
+  }
+  return 0;
+}
+
 void OpenListings() {
   board::RunState& s = board::State();
   Listings& listings = s.listings;
-  if (listings.AnyEnabled()) CheckListings();
+  if (listings.AnyEnabled()) CheckListings(s);
   if (listings.ascii.enabled) {
     listings.ascii.channel = OpenListing(s.settings.asciiFileName, " in ASCII");
     // The preamble: an empty line, the banner and an empty line.

@@ -135,8 +135,8 @@ int Main(int argc, char** argv) {
   }
 
   if (dry_run) {
-    // The listings in the order the run opens them; an open of a name that
-    // an earlier listing holds would fail so.
+    // The listings in the order the run opens them, each checked as the run
+    // checks it before opening any.
     struct Named {
       bool enabled;
       const Text& name;
@@ -149,11 +149,11 @@ int Main(int argc, char** argv) {
       if (!listings[i].enabled) continue;
       textio::WriteReportLine(Text("The ") + listings[i].kind + " listing " + listings[i].name +
                               " would be written.");
-      for (std::size_t j = 0; j < i; ++j) {
-        if (listings[j].enabled && textio::NamesOneFile(listings[j].name, listings[i].name)) {
-          const textio::ErrorSubject about(listings[i].name);
-          textio::Fail(textio::err::kFileAlreadyOpen);
-        }
+      // As the run would: one file with the configuration, a catalogue or an
+      // earlier listing, by any name.
+      if (const int error = ListingConflictAt(i); error != 0) {
+        const textio::ErrorSubject about(listings[i].name);
+        textio::Fail(error);
       }
     }
     // Every write meant for a listing is skipped.

@@ -3,6 +3,7 @@
 // opening, area index and closing of the listings. What the run knows of the
 // board lives in board::State().
 
+#include <cstddef>
 #include <string_view>
 
 #include "board/board.h"
@@ -42,6 +43,13 @@ void ReadConfiguration(const Text& file_name);
 float ElapsedSeconds(float start, float now);
 
 // The listings: opened with their preambles, the area index, the closing.
+// The fatal error that opening listing `index` (0 ASCII, 1 ANSI, 2 web, when
+// enabled) would meet before anything is written: 55 "File already open"
+// when it is one file with the configuration, a catalogue or an enabled
+// listing before it (by any link, case or path), 75 when it is a kind of file
+// no listing can be written to; 0 when none. OpenListings checks every
+// listing so before it opens any; the dry run asks it listing by listing.
+int ListingConflictAt(std::size_t index);
 void OpenListings();
 void WriteAreaIndex();
 void FinishListings();
