@@ -101,32 +101,30 @@ DosError Settle(int fd) {
   return error;
 }
 
-// What may be opened: a regular file only, or also a stream, a character
-// device or a pipe (a listing sent to /dev/null or to a reader).
-bool Openable(const struct stat& st, bool streams) {
-  return S_ISREG(st.st_mode) || (streams && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)));
-}
+// What may be opened: a regular file only. A catalogue or a listing that
+// stands as a pipe, a device, a socket or a directory is refused, so that a
+// nightly run never waits on one or writes into one.
+bool Openable(const struct stat& st) { return S_ISREG(st.st_mode); }
 
 // What stands at the path before it is opened: 0 when it may be opened or
 // nothing is there, 75 when it is anything else, so that no pipe or device
 // is opened as a file.
-DosError NotOpenableFirst(const std::string& path, bool streams = false) {
+DosError NotOpenableFirst(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return 0;  // the open tells what is wrong
-  return Openable(st, streams) ? 0 : dos::kPathFileAccessError;
+  return Openable(st) ? 0 : dos::kPathFileAccessError;
 }
 
 // Opens without waiting, whatever stands there by the time of the open: a
 // pipe without its other end would hold the open (here it refuses it,
 // ENXIO, or it is closed again when pipes are not wanted). The descriptor
 // then waits on reads and writes as any other.
-DosError OpenWithoutWaiting(const std::string& path, int flags, Operation operation, int& fd,
-                            bool streams = false) {
-  if (DosError error = NotOpenableFirst(path, streams); error != 0) return error;
+DosError OpenWithoutWaiting(const std::string& path, int flags, Operation operation, int& fd) {
+  if (DosError error = NotOpenableFirst(path); error != 0) return error;
   fd = OpenRetrying(path.c_str(), flags | O_NONBLOCK);
   if (fd < 0) return errno == ENXIO ? dos::kPathFileAccessError : LastError(operation);
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !Openable(st, streams) ||
+  if (::fstat(fd, &st) != 0 || !Openable(st) ||
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     ::close(fd);
     fd = -1;
@@ -177,7 +175,7 @@ DosError OpenForInput(const std::string& host_path, FileHandle& handle, Accept a
 DosError OpenForOutput(const std::string& host_path, FileHandle& handle) {
   int fd = -1;
   DosError error =
-      OpenWithoutWaiting(host_path, O_WRONLY | O_CREAT | O_TRUNC, Operation::OpenOutput, fd, true);
+      OpenWithoutWaiting(host_path, O_WRONLY | O_CREAT | O_TRUNC, Operation::OpenOutput, fd);
   if (error != 0) return error;
   handle.fd = fd;
   return 0;

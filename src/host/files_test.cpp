@@ -52,7 +52,7 @@ class FilesTest : public ::testing::Test {
 // there instead: a pipe, a device, a socket or a directory is refused as an
 // access error (the alarm ends the test, should an open wait). Only an input
 // open that takes any file, as the configuration's does, reads a pipe or a
-// device; only an output open writes to a device or to a pipe that is read.
+// device.
 TEST_F(FilesTest, OpenFailuresAreDosNumbers) {
   ASSERT_EQ(::mkfifo("fifo", 0644), 0);
   const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -95,8 +95,8 @@ TEST_F(FilesTest, OpenFailuresAreDosNumbers) {
       {"append, a pipe", OpenForAppend, "fifo", 75},
       {"replacement, a pipe", replace, "fifo", 75},
       {"input, a device", input, "/dev/null", 75},
-      {"output, a device", OpenForOutput, "/dev/null", 0},
-      {"output, a pipe that is read", OpenForOutput, pipe_in, 0},
+      {"output, a device", OpenForOutput, "/dev/null", 75},
+      {"output, a pipe that is read", OpenForOutput, pipe_in, 75},
       {"append, a device", OpenForAppend, "/dev/zero", 75},
       {"replacement, a device", replace, "/dev/null", 75},
       {"input, a socket", input, "sock", 75},

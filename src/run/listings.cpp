@@ -38,14 +38,12 @@ int OpenListing(const Text& file_name, std::string_view kind) {
 // What keeps a listing from being opened: 55 "File already open" when it is
 // one file with one of `others` (by any name: a link, another case, another
 // path), 75 "Path/File access error" when it exists as something a listing
-// cannot be written to (a directory, a disk's block device, a socket); else
-// 0. A character device or a pipe (/dev/null, /dev/stdout) is written as it
-// stands; a pipe that nobody reads is refused by its open, which never
-// waits. A name that cannot be resolved is left to its open.
+// cannot be written to as a whole file (a directory, a device, a pipe, a
+// socket); else 0. A name that cannot be resolved is left to its open.
 int ListingConflict(const textio::FileIdentity& listing,
                     const std::vector<textio::FileIdentity>& others) {
   if (!listing.known) return 0;
-  if (listing.exists && !listing.regular && !listing.stream) {
+  if (listing.exists && !listing.regular) {
     return textio::err::kPathFileAccessError;
   }
   for (const textio::FileIdentity& other : others) {

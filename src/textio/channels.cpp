@@ -375,11 +375,6 @@ void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, 
   ch->subject = subject;
   ch->mode = mode;
   ch->safety = mode == OpenMode::Input ? Safety::Plain : safety;
-  // A device or a pipe (a listing sent to /dev/null or to a reader) has no
-  // old text to keep and cannot be replaced: it is written as it stands.
-  if (mode == OpenMode::Output && path.exists && host::IsDeviceOrPipe(path.host_path)) {
-    ch->safety = Safety::Plain;
-  }
   ch->hostPath = path.host_path;
   ch->fullName = FullName(path.host_path);
   ch->append.created = !path.exists;

@@ -17,13 +17,16 @@ cmp -s <(printf '\r\nlast night\r\n') "$b/all.txt" || fail "fatal: the ASCII lis
 cmp -s <(printf '\033[0;m\r\nlast night\r\n\033[0m\r\n') "$b/all.ans" || fail "fatal: the ANSI listing changed"
 [ -z "$(temporaries "$b")" ] || fail "fatal: temporary files left: $(temporaries "$b")"
 
-# A listing sent to a device is written as it stands: nothing to replace,
-# nothing to lock.
+# A listing that stands as a device is refused before anything is written:
+# a listing is a file that callers download, replaced whole.
 d=$work/device
 make_board "$d"
-sed -i 's|^AVAIL, .*|AVAIL, /dev/null|; s|^AVAILANSI, .*|AVAILANSI, /dev/stdout|' "$d/QELT.CFG"
-(cd "$d" && "$qelt" >"$work/device.out" 2>&1 </dev/null) || fail "device: the run failed: $(cat "$work/device.out")"
-grep -q 'ONE.ZIP' "$work/device.out" || fail "device: no listing on standard output"
+sed -i 's|^AVAIL, .*|AVAIL, /dev/null|' "$d/QELT.CFG"
+status=0
+(cd "$d" && "$qelt" >"$work/device.out" 2>"$work/device.err" </dev/null) || status=$?
+[ "$status" -eq 1 ] || fail "device: status $status, not 1"
+grep -qx 'qelt: /dev/null: Path/File access error' "$work/device.err" ||
+  fail "device: standard error: $(cat "$work/device.err")"
 
 # A full disk. Needs a tmpfs, so root.
 disk=$work/disk
