@@ -59,12 +59,12 @@ struct FoundFile {
   textio::Text hostName;  // the name as the host stores it, its case kept
 };
 
-// The first file that matches the specification (the name itself, when it
+// The first file that matches the search pattern (the name itself, when it
 // has no wildcards); none when nothing matches or the directory is missing.
-std::optional<FoundFile> FindFile(std::string_view specification);
-// Appends the name of every file that matches the specification, in the
+std::optional<FoundFile> FindFile(std::string_view pattern);
+// Appends the name of every file that matches the search pattern, in the
 // order found. Takes no figures of the files.
-void FindNames(std::string_view specification, std::vector<textio::Text>& names);
+void FindNames(std::string_view pattern, std::vector<textio::Text>& names);
 
 // While a DirectorySnapshot is held, each directory searched is asked once
 // whether it changed since its view was read; found current, it is taken as
