@@ -46,6 +46,10 @@ struct ArchiveDescription {
 // description stands behind more than this is taken as one without.
 inline constexpr std::int64_t kSearchCap = 256 * 1024 * 1024;
 
+// Whether this qelt reads archives: false when it was built without
+// libarchive, and then every file reads as Unreadable.
+bool Available();
+
 // The description of an archive held in memory.
 ArchiveDescription ReadDescription(std::string_view archive, std::int64_t search_cap = kSearchCap);
 

@@ -124,4 +124,23 @@ std::vector<std::string> CatalogueLines(std::string_view name, std::string_view 
   return out;
 }
 
+std::string Why(const ArchiveDescription& found) {
+  const std::string entry = found.entry.empty() ? "description" : found.entry;
+  switch (found.finding) {
+    case Finding::Description:
+      return entry;
+    case Finding::NoDescription:
+      return "no FILE_ID.DIZ or DESC.SDI";
+    case Finding::NotAnArchive:
+      return "not an archive";
+    case Finding::Damaged:
+      return "damaged archive: " + found.detail;
+    case Finding::Encrypted:
+      return "encrypted " + (found.entry.empty() ? std::string("archive") : found.entry);
+    case Finding::Unreadable:
+      return "cannot be read: " + found.detail;
+  }
+  return {};
+}
+
 }  // namespace diz

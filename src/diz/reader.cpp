@@ -300,23 +300,6 @@ ArchiveDescription ReadFileDescription(std::string_view dos_dir, std::string_vie
   return found;
 }
 
-std::string Why(const ArchiveDescription& found) {
-  const std::string entry = found.entry.empty() ? "description" : found.entry;
-  switch (found.finding) {
-    case Finding::Description:
-      return entry;
-    case Finding::NoDescription:
-      return "no FILE_ID.DIZ or DESC.SDI";
-    case Finding::NotAnArchive:
-      return "not an archive";
-    case Finding::Damaged:
-      return "damaged archive: " + found.detail;
-    case Finding::Encrypted:
-      return "encrypted " + (found.entry.empty() ? std::string("archive") : found.entry);
-    case Finding::Unreadable:
-      return "cannot be read: " + found.detail;
-  }
-  return {};
-}
+bool Available() { return true; }
 
 }  // namespace diz

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "diz/diz.h"
 #include "host/host.h"
 #include "runlog/runlog.h"
 
@@ -144,6 +145,10 @@ bool ReadEntry(ConfigReader& in, const Text& word) {
     settings.noSize = true;
   } else if (word == "DIZ") {
     settings.diz = true;
+    if (!diz::Available()) {
+      host::ErrorLine(in.EntryPlace() +
+                      ": DIZ: this qelt was built without libarchive; new files get the UPDATE text");
+    }
   } else if (word == "COLOR") {
     ColourSet& c = settings.colours;
     for (Text* member : {&c.nameColour, &c.sizeColour, &c.dateColour, &c.descColour,
