@@ -5,11 +5,19 @@
 // written with a leading "=") fail with <errno> (EIO,
 // EACCES, ENOMEM, EMFILE or a number). <call> is opendir, or stat for stat
 // and fstatat alike. Every other call passes through untouched.
+//
+// QELT_TRACE=<file> appends one line to <file> for each fsync, fdatasync,
+// rename, renameat, renameat2 and flock the process makes, in the order made:
+// the call, then the path or paths it acts on (a descriptor's path read from
+// /proc/self/fd), so that a test can check the order of a run's syncs,
+// renames and locks.
 
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -81,9 +89,79 @@ F Next(const char* symbol) {
   return reinterpret_cast<F>(::dlsym(RTLD_NEXT, symbol));
 }
 
+// The path a descriptor stands for, as the kernel names it.
+std::string PathOf(int fd) {
+  char buffer[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
+  return n < 0 ? "?" : std::string(buffer, static_cast<size_t>(n));
+}
+
+// A path relative to a directory descriptor, made absolute.
+std::string PathAt(int dir, const char* path) {
+  if (path == nullptr) return "?";
+  if (path[0] == '/') return path;
+  if (dir != AT_FDCWD) return PathOf(dir) + "/" + path;
+  char cwd[4096];
+  return std::string(::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "?") + "/" + path;
+}
+
+void Trace(const std::string& line) {
+  static const char* file = std::getenv("QELT_TRACE");
+  if (file == nullptr) return;
+  const int saved = errno;
+  static auto open_next = Next<int (*)(const char*, int, ...)>("open");
+  const int fd = open_next(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    const std::string text = line + "\n";
+    if (::write(fd, text.data(), text.size()) < 0) {
+      // A trace that cannot be written shows as a missing line.
+    }
+    ::close(fd);
+  }
+  errno = saved;
+}
+
 }  // namespace
 
 extern "C" {
+
+int fsync(int fd) {
+  static auto next = Next<int (*)(int)>("fsync");
+  Trace("fsync " + PathOf(fd));
+  return next(fd);
+}
+
+int fdatasync(int fd) {
+  static auto next = Next<int (*)(int)>("fdatasync");
+  Trace("fdatasync " + PathOf(fd));
+  return next(fd);
+}
+
+int rename(const char* from, const char* to) {
+  static auto next = Next<int (*)(const char*, const char*)>("rename");
+  Trace("rename " + PathAt(AT_FDCWD, from) + " " + PathAt(AT_FDCWD, to));
+  return next(from, to);
+}
+
+int renameat(int from_dir, const char* from, int to_dir, const char* to) {
+  static auto next = Next<int (*)(int, const char*, int, const char*)>("renameat");
+  Trace("rename " + PathAt(from_dir, from) + " " + PathAt(to_dir, to));
+  return next(from_dir, from, to_dir, to);
+}
+
+int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
+  static auto next = Next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+  Trace("rename " + PathAt(from_dir, from) + " " + PathAt(to_dir, to));
+  return next(from_dir, from, to_dir, to, flags);
+}
+
+int flock(int fd, int operation) {
+  static auto next = Next<int (*)(int, int)>("flock");
+  const bool unlock = (operation & LOCK_UN) != 0;
+  Trace(std::string(unlock ? "unlock " : "flock ") + PathOf(fd));
+  return next(fd, operation);
+}
 
 DIR* opendir(const char* path) {
   static auto next = Next<DIR* (*)(const char*)>("opendir");
