@@ -4,13 +4,15 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CXX ?= g++
 PREFIX ?= /usr/local
 DESTDIR ?=
+# ON makes every warning of the project's own code an error (CI sets it).
+QELT_WERROR ?= OFF
 
 .PHONY: all build test sanitize demo bench clang fuzz install package clean
 
 all: build
 
 build:
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELT_WERROR=$(QELT_WERROR)
 	cmake --build build -j $(JOBS)
 
 # tests_built <build dir>: stops with the reason when that build has no tests.
@@ -21,15 +23,15 @@ test: build
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
 sanitize:
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQELT_SANITIZE=ON
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQELT_SANITIZE=ON -DQELT_WERROR=$(QELT_WERROR)
 	cmake --build build-sanitize -j $(JOBS)
 	$(call tests_built,build-sanitize)
-	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
 # Builds with clang as well, to keep both compilers free of warnings.
 clang:
-	cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELT_WERROR=$(QELT_WERROR)
 	cmake --build build-clang -j $(JOBS)
 
 # make install PREFIX=/usr/local DESTDIR=: bin/qelt, the manual pages, and the
