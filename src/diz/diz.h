@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,5 +78,42 @@ std::string Why(const ArchiveDescription& found);
 // whole lines from its end (a first line too long on its own is cut).
 std::vector<std::string> CatalogueLines(std::string_view name, std::string_view text,
                                         std::string_view ext_desc_prefix);
+
+// DESCRIPT.ION: the descriptions that file managers and FTP servers keep in
+// a file of that name beside the files. One line per file: its name (in
+// double quotes when it holds a blank), one blank, the description. Byte 4
+// ends the description's text; the byte after it and any program's tag
+// behind that are no part of it. When that byte is 0xC2 the description has
+// several lines, each backslash followed by "n" in it ending one.
+struct DescriptIonEntry {
+  std::string name;  // as the line gives it, without quotes
+  std::string text;  // the description; a multi-line one's lines end with LF
+  std::string line;  // the line as it stands, without its line end
+};
+
+// The entries of a DESCRIPT.ION file's bytes, in their order. Lines end with
+// CR LF or LF; a Ctrl-Z at the start of a line ends the file; empty lines
+// are skipped.
+std::vector<DescriptIonEntry> ReadDescriptIon(std::string_view file);
+
+// The DESCRIPT.ION line of file `name` with the description lines `lines`:
+// more than one line is written in the multi-line form.
+std::string DescriptIonLine(std::string_view name, const std::vector<std::string>& lines);
+
+// A file whose line a DESCRIPT.ION should hold: its name as the directory
+// spells it and its description lines.
+struct DescriptIonWanted {
+  std::string name;
+  std::vector<std::string> lines;
+};
+using NamesEqual = std::function<bool(std::string_view, std::string_view)>;
+
+// The DESCRIPT.ION that holds a line for each of `wanted`, in its order, then
+// the lines of `old_file` for the files that `wanted` does not name, as they
+// were. A file's old line that says the same is kept byte for byte (a
+// program's tag and all). Names are compared with `same_name`; the old file's
+// line ends are kept (CR LF for a file that had none).
+std::string MergeDescriptIon(std::string_view old_file, const std::vector<DescriptIonWanted>& wanted,
+                             const NamesEqual& same_name);
 
 }  // namespace diz
