@@ -12,7 +12,7 @@ QELT_WERROR ?= OFF
 all: build
 
 build:
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELT_WERROR=$(QELT_WERROR)
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQELT_WERROR=$(QELT_WERROR)
 	cmake --build build -j $(JOBS)
 
 # tests_built <build dir>: stops with the reason when that build has no tests.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -30,7 +31,8 @@ class PathsTest : public ::testing::Test {
   }
   void TearDown() override {
     ASSERT_EQ(::chdir(old_), 0);
-    std::system(("rm -rf " + root_).c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
   }
   static void Touch(const char* p) { std::ofstream(p) << "x"; }
 

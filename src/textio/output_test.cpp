@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -143,7 +144,8 @@ class FileOutput : public ::testing::Test {
   void TearDown() override {
     CloseAll();
     ASSERT_EQ(::chdir(old_), 0);
-    std::system(("rm -rf " + root_).c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
   }
   // Opens OUT.TXT on channel 1, lets `write` fill it, and gives back its bytes.
   static std::string Written(const std::function<void()>& write) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -114,7 +115,8 @@ TEST(Termination, OpenChannelsReachTheDiskAfterAFatalError) {
   std::stringstream all;
   all << in.rdbuf();
   EXPECT_EQ(all.str(), "written before the failure\r\n");
-  std::system(("rm -rf " + dir).c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
 }
 
 // However many channels fail on a full disk, the run reports one fatal
@@ -150,7 +152,8 @@ TEST(Termination, OneFatalReportPerRun) {
     std::ifstream in(ansi, std::ios::binary | std::ios::ate);
     EXPECT_EQ(in.tellg(), 4096) << c.what << ": the other listing holds what fitted";
   }
-  std::system(("rm -rf " + dir).c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
 }
 
 }  // namespace

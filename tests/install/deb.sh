@@ -3,7 +3,9 @@
 #
 # Its name carries the version and the architecture, its control file the
 # dependencies on the C and C++ run-time libraries; unpacked into a scratch
-# root with dpkg -x, it holds an installed qelt below /usr (installed.sh).
+# root with dpkg -x, it holds an installed qelt below /usr (installed.sh); its
+# change log's latest entry is this version; lintian, where it is installed,
+# finds no error and no warning in it.
 set -uo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 <package.deb> <repository>" >&2; exit 2; }
 deb=$1
@@ -31,5 +33,18 @@ dpkg -x "$deb" "$work/root" || { echo "FAIL: dpkg -x $deb"; exit 1; }
 [ "$("$work/root/usr/bin/qelt" --version | sed -n 2p)" = "qelt $version" ] ||
   fail "the packaged qelt does not show version $version"
 bash "$here/installed.sh" "$work/root/usr" "$repo" || failed=1
+latest=$(gzip -dc "$work/root/usr/share/doc/qelt/changelog.gz" | sed -n '1s/^qelt (\([^)]*\)).*/\1/p')
+[ "$latest" = "$version" ] || fail "the change log's latest entry is for '$latest', not $version"
+
+if command -v lintian >/dev/null; then
+  # Errors and warnings fail; info, pedantic and experimental tags are shown.
+  lintian -I --pedantic "$deb" >"$work/lintian" 2>"$work/lintian.err"
+  cat "$work/lintian"
+  grep -q '^[EW]: ' "$work/lintian" && fail "lintian found errors or warnings"
+  grep -v 'running with root privileges' "$work/lintian.err" | grep -q . &&
+    fail "lintian: $(cat "$work/lintian.err")"
+else
+  echo "lintian is not installed: the package is not checked by it (apt-get install lintian)"
+fi
 [ "$failed" -eq 0 ] && echo "ok: $(basename "$deb")"
 exit "$failed"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Checks an installed qelt: usage: installed.sh <prefix> <repository>
 #
-# The prefix holds bin/qelt, both manual pages and share/doc/qelt with the
-# README, the sample configuration and the example board; the installed qelt
-# prints its version and, run on a copy of the installed example board, writes
-# the listings that the end-to-end case example-board expects.
+# The prefix holds bin/qelt, both manual pages (compressed) and share/doc/qelt
+# with the README, the sample configuration, the example board, the copyright
+# file and the change log; the installed qelt prints its version and, run on a
+# copy of the installed example board, writes the listings that the end-to-end
+# case example-board expects. The pages' header and footer name qelt and its
+# version, under man and under mandoc.
 set -uo pipefail
 export LC_ALL=C TZ=UTC
 [ $# -eq 2 ] || { echo "usage: $0 <prefix> <repository>" >&2; exit 2; }
@@ -16,13 +18,15 @@ fail() {
   failed=1
 }
 
-for f in bin/qelt share/man/man1/qelt.1 share/man/man5/qelt.cfg.5 share/doc/qelt/README.md \
+pages=(share/man/man1/qelt.1.gz share/man/man5/qelt.cfg.5.gz)
+for f in bin/qelt "${pages[@]}" share/doc/qelt/README.md \
          share/doc/qelt/docs/example-board.png share/doc/qelt/qelt.cfg \
-         share/doc/qelt/examples/board/QELT.CFG; do
+         share/doc/qelt/examples/board/QELT.CFG share/doc/qelt/copyright share/doc/qelt/changelog.gz; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
 [ -x "$prefix/bin/qelt" ] || { fail "bin/qelt is not an executable"; exit 1; }
-"$prefix/bin/qelt" --version </dev/null | grep -q '^qelt [0-9]' || fail "the installed qelt --version shows no version"
+release=$("$prefix/bin/qelt" --version </dev/null | sed -n 2p)
+grep -q '^qelt [0-9]' <<<"$release" || fail "the installed qelt --version shows no version"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qelt-installed.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -42,12 +46,26 @@ for listing in ALLFILES.TXT ALLFILES.ANS ALLFILES.HTM; do
   fi
 done
 
-if command -v man >/dev/null; then
-  for page in share/man/man1/qelt.1 share/man/man5/qelt.cfg.5; do
-    MANPAGER=cat MANWIDTH=80 man -l "$prefix/$page" >"$work/page" 2>"$work/page.err" && [ -s "$work/page" ] ||
-      fail "man -l $page: $(cat "$work/page.err")"
+# header_footer <renderer> <page>: the page's first and last line as shown.
+header_footer() {
+  case $1 in
+    man) MANPAGER=cat MANWIDTH=80 man -l "$2" 2>"$work/page.err" ;;
+    mandoc) gzip -dc "$2" | mandoc -Tascii 2>"$work/page.err" ;;
+  esac | sed -e 's/.\x08//g' -e '/^ *$/d' | sed -n '1p;$p'
+}
+for renderer in man mandoc; do
+  command -v "$renderer" >/dev/null || continue
+  for page in "${pages[@]}"; do
+    shown=$(header_footer "$renderer" "$prefix/$page")
+    header=$(sed -n 1p <<<"$shown")
+    footer=$(sed -n 2p <<<"$shown")
+    [ -n "$header" ] || { fail "$renderer $page shows nothing: $(cat "$work/page.err")"; continue; }
+    grep -q BSD <<<"$shown" && fail "$renderer $page names BSD: $shown"
+    case "$footer" in "$release "*"$release") ;; *) fail "$renderer $page: the footer is '$footer'" ;; esac
+    # groff heads the page with the release; mandoc with the volume alone.
+    [ "$renderer" = mandoc ] || grep -qF " $release " <<<"$header" || fail "man $page: the header is '$header'"
   done
-fi
+done
 
 [ "$failed" -eq 0 ] && echo "ok: qelt installed in $prefix"
 exit "$failed"
