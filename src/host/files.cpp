@@ -106,6 +106,9 @@ DosError Settle(int fd) {
 // nightly run never waits on one or writes into one.
 bool Openable(const struct stat& st) { return S_ISREG(st.st_mode); }
 
+// A regular file without any write bit: read-only, for every user.
+bool ReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
+
 // What stands at the path before it is opened: 0 when it may be opened or
 // nothing is there, 75 when it is anything else, so that no pipe or device
 // is opened as a file.
@@ -121,10 +124,11 @@ DosError NotOpenableFirst(const std::string& path) {
 // then waits on reads and writes as any other.
 DosError OpenWithoutWaiting(const std::string& path, int flags, Operation operation, int& fd) {
   if (DosError error = NotOpenableFirst(path); error != 0) return error;
+  if (IsReadOnlyFile(path)) return dos::kPathFileAccessError;
   fd = OpenRetrying(path.c_str(), flags | O_NONBLOCK);
   if (fd < 0) return errno == ENXIO ? dos::kPathFileAccessError : LastError(operation);
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !Openable(st) ||
+  if (::fstat(fd, &st) != 0 || !Openable(st) || ReadOnly(st) ||
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     ::close(fd);
     fd = -1;
@@ -209,7 +213,7 @@ DosError OpenTemporaryBeside(const std::string& host_path, FileHandle& handle,
   } else if (errno != ENOENT) {
     return LastError(Operation::OpenOutput);
   }
-  if (exists && !S_ISREG(target.st_mode)) return dos::kPathFileAccessError;
+  if (exists && (!S_ISREG(target.st_mode) || ReadOnly(target))) return dos::kPathFileAccessError;
 
   // A dot-name: the DOS view of the directory never shows it, so a
   // temporary file left by a killed run is never taken for a board file;
@@ -257,11 +261,41 @@ DosError OpenReplaced(const std::string& host_path, FileHandle& handle) {
     ::close(fd);
     return error;
   }
-  if (!S_ISREG(st.st_mode)) {
+  if (!S_ISREG(st.st_mode) || ReadOnly(st)) {
     ::close(fd);
-    return 75;
+    return dos::kPathFileAccessError;
   }
   handle.fd = fd;
+  return 0;
+}
+
+bool IsReadOnlyFile(const std::string& host_path) {
+  struct stat st;
+  return ::stat(host_path.c_str(), &st) == 0 && ReadOnly(st);
+}
+
+DosError ProbeWritable(const std::string& host_path, Writing how) {
+  // Asked as the open would be: with the process's effective user and groups.
+  const auto refused = [](const std::string& path, int mode) {
+    return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) != 0;
+  };
+  struct stat st;
+  const bool exists = ::stat(host_path.c_str(), &st) == 0;
+  if (exists) {
+    if (S_ISDIR(st.st_mode) || ReadOnly(st)) return dos::kPathFileAccessError;
+    if (!S_ISREG(st.st_mode)) return 0;
+    if (refused(host_path, W_OK)) return LastError(Operation::OpenOutput);
+    if (how == Writing::InPlace) return 0;
+  } else if (errno != ENOENT) {
+    return LastError(Operation::OpenOutput);
+  }
+  // A new file, or the temporary file of a replacement, is made in the
+  // directory.
+  const std::string dir = DirectoryOf(host_path);
+  const std::string where = dir.empty() ? "." : dir;
+  struct stat dst;
+  if (::stat(where.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) return dos::kPathNotFound;
+  if (refused(where, W_OK | X_OK)) return LastError(Operation::OpenOutput);
   return 0;
 }
 

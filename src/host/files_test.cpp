@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -256,6 +257,128 @@ TEST_F(FilesTest, TemporaryFileForANewTargetFollowsTheUmask) {
 
   EXPECT_EQ(OpenTemporaryBeside("dir", handle, temp), 75) << "a directory is no target";
   EXPECT_EQ(OpenTemporaryBeside("none/x.txt", handle, temp), 76);
+}
+
+// A file whose mode has no write bit is never written: not by an output or
+// an append open, not by a replacement, whoever runs (root too); a file with
+// a write bit is, and the test tells the two apart through a symbolic link.
+TEST_F(FilesTest, AReadOnlyFileIsNeverWritten) {
+  std::ofstream("dir/ro.txt") << "kept";
+  ::chmod("dir/ro.txt", 0444);
+  ASSERT_EQ(::symlink("ro.txt", "dir/link.txt"), 0);
+  std::ofstream("dir/wo.txt") << "x";
+  ::chmod("dir/wo.txt", 0200);
+  EXPECT_TRUE(IsReadOnlyFile("dir/ro.txt"));
+  EXPECT_TRUE(IsReadOnlyFile("dir/link.txt"));
+  EXPECT_FALSE(IsReadOnlyFile("dir/wo.txt")) << "a write bit, if no read bit";
+  EXPECT_FALSE(IsReadOnlyFile("dir/target.txt"));
+  EXPECT_FALSE(IsReadOnlyFile("dir/none.txt"));
+  EXPECT_FALSE(IsReadOnlyFile("dir")) << "a directory is no file";
+
+  for (const char* name : {"dir/ro.txt", "dir/link.txt"}) {
+    FileHandle handle;
+    std::string temp;
+    EXPECT_EQ(OpenForOutput(name, handle), 75) << name;
+    EXPECT_EQ(OpenForAppend(name, handle), 75) << name;
+    EXPECT_EQ(OpenTemporaryBeside(name, handle, temp), 75) << name;
+    EXPECT_EQ(OpenReplaced(name, handle), 75) << name;
+    EXPECT_EQ(handle.fd, -1) << name;
+  }
+  EXPECT_EQ(Get("dir/ro.txt"), "kept");
+  EXPECT_EQ(Mode("dir/ro.txt"), 0444u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("dir"), {}), 4) << "no file left";
+}
+
+// What ProbeWritable foretells for a file, the open itself then answers: for
+// an open where the file stands and for a replacement, over files and
+// directories with and without their write bits, as this user and, when the
+// test runs as root, as an unprivileged one, for whom the bits decide.
+TEST_F(FilesTest, TheProbeForetellsTheOpen) {
+  struct Case {
+    const char* what;
+    unsigned dirMode;
+    int fileMode;  // -1: no file; -2: a directory of the name
+  };
+  const Case cases[] = {
+      {"a plain file", 0755, 0644},
+      {"a read-only file", 0755, 0444},
+      {"a file only writable", 0755, 0200},
+      {"a file in a read-only directory", 0555, 0644},
+      {"a new file", 0755, -1},
+      {"a new file in a read-only directory", 0555, -1},
+      {"a directory of the name", 0755, -2},
+  };
+  const uid_t nobody = 65534;
+  const bool root = ::geteuid() == 0;
+  // Runs every case for both ways of writing; the disagreements, one a line.
+  const auto disagreements = [&](const std::string& base) {
+    std::string out;
+    int n = 0;
+    for (const Case& c : cases) {
+      for (const Writing how : {Writing::InPlace, Writing::Replace}) {
+        const std::string dir = base + "/c" + std::to_string(n++);
+        std::filesystem::create_directory(dir);
+        const std::string file = dir + "/f.txt";
+        if (c.fileMode == -2) std::filesystem::create_directory(file);
+        if (c.fileMode >= 0) {
+          std::ofstream(file) << "old";
+          ::chmod(file.c_str(), static_cast<mode_t>(c.fileMode));
+        }
+        if (root) {
+          (void)!::chown(dir.c_str(), nobody, nobody);
+          (void)!::chown(file.c_str(), nobody, nobody);
+        }
+        ::chmod(dir.c_str(), c.dirMode);
+        const DosError foretold = ProbeWritable(file, how);
+        FileHandle handle;
+        std::string temp;
+        const DosError got = how == Writing::InPlace ? OpenForOutput(file, handle)
+                                                     : OpenTemporaryBeside(file, handle, temp);
+        CloseFile(handle);
+        if (!temp.empty()) ::unlink(temp.c_str());
+        if (foretold != got) {
+          out += std::string(c.what) + (how == Writing::InPlace ? ", in place" : ", replaced") +
+                 ": foretold " + std::to_string(foretold) + ", the open gave " +
+                 std::to_string(got) + "\n";
+        }
+      }
+    }
+    return out;
+  };
+  std::filesystem::create_directory("mine");
+  EXPECT_EQ(disagreements((root_ / "mine").string()), "");
+  EXPECT_EQ(ProbeWritable("none/x.txt", Writing::Replace), 76) << "as an open says it";
+  if (!root) return;
+
+  // As the unprivileged user, in a child, which hands its answer back.
+  ::chmod(root_.c_str(), 0755);
+  std::filesystem::create_directory("theirs");
+  (void)!::chown("theirs", nobody, nobody);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ends[0]);
+    std::string out = "could not become the user";
+    if (::setgid(nobody) == 0 && ::setuid(nobody) == 0)
+      out = disagreements((root_ / "theirs").string());
+    (void)!::write(ends[1], out.data(), out.size());
+    ::_exit(0);
+  }
+  ::close(ends[1]);
+  std::string answer;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+    answer.append(buffer, static_cast<std::size_t>(n));
+  ::close(ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(answer, "") << "as an unprivileged user";
+  // Left for the fixture's removal to take away.
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root_)) {
+    if (e.is_directory()) ::chmod(e.path().c_str(), 0755);
+  }
 }
 
 }  // namespace

@@ -141,6 +141,22 @@ DosError OpenTemporaryBeside(const std::string& host_path, FileHandle& handle,
 // is no regular file). `handle` stays closed when the file is gone or may be
 // replaced but not read: there is nothing to compare then.
 DosError OpenReplaced(const std::string& host_path, FileHandle& handle);
+// True when a regular file stands at the path (through a symbolic link too)
+// whose mode has no write bit at all: a file the sysop marked read-only, as
+// the DOS attribute did. No open for writing and no replacement touches it,
+// whoever runs the program: root, whom the host would let write, as well.
+bool IsReadOnlyFile(const std::string& host_path);
+// How a file is to be written: opened where it stands (an output or append
+// open), or replaced through a temporary file beside it, which needs its
+// directory to be writable as well.
+enum class Writing { InPlace, Replace };
+// What an open for writing, or a replacement, would answer, found without
+// opening, creating or changing anything: 0, or the number the open would
+// give (76 for a missing directory, 75 for a read-only file, a directory, or
+// a file or directory that may not be written, 70 on a read-only file
+// system). A dry run tells the run's outcome with it. A device or a pipe
+// that stands at the path is left to the open: 0.
+DosError ProbeWritable(const std::string& host_path, Writing how);
 // The file a path names: the path itself, or, when it is a symbolic link,
 // the real path of the file it leads to.
 std::string LinkTarget(const std::string& host_path);

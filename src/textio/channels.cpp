@@ -350,20 +350,62 @@ int FreeChannel() {
   return kLastChannel + 1;  // none free: opening it fails with 52
 }
 
+namespace {
+
+// A name to be opened, resolved, and what a failure to open it names: the
+// name as given, and the host path it resolved to when that differs.
+struct NameToOpen {
+  bool valid = false;
+  host::ResolvedPath path;
+  std::string subject;
+};
+
+NameToOpen Resolve(std::string_view name) {
+  NameToOpen n;
+  n.valid = !name.empty() && host::IsValidDosName(name);
+  if (n.valid) n.path = host::ResolvePath(name);
+  n.subject = std::string(name);
+  if (n.valid && n.path.error == 0 && n.path.host_path != name) {
+    n.subject += " (";
+    n.subject += n.path.host_path;
+    n.subject += ')';
+  }
+  return n;
+}
+
+// What the line on standard error adds to a refused open for writing: the
+// one cause that the access error would hide.
+std::string_view WhyRefused(host::DosError error, const std::string& host_path) {
+  if (error == err::kPathFileAccessError && host::IsReadOnlyFile(host_path)) {
+    return "the file is read-only";
+  }
+  return {};
+}
+
+}  // namespace
+
+void CheckWritable(std::string_view name, OpenMode mode, Safety safety, CallSite site) {
+  StopIfInterrupted(site);
+  const NameToOpen n = Resolve(name);
+  const ErrorSubject about(n.subject);
+  if (name.empty()) Fail(err::kBadFileNameOrNumber, site);
+  if (!n.valid) Fail(err::kBadFileName, site);
+  if (n.path.error != 0) Fail(n.path.error, site);
+  const auto how = mode == OpenMode::Output && safety == Safety::WholeOrNothing
+                       ? host::Writing::Replace
+                       : host::Writing::InPlace;
+  if (const host::DosError error = host::ProbeWritable(n.path.host_path, how); error != 0) {
+    Fail(error, WhyRefused(error, n.path.host_path), site);
+  }
+}
+
 void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, Accept accept,
               CallSite site) {
   StopIfInterrupted(site);
-  // What a failure names: the name as given, and the host path it resolved
-  // to when that differs.
-  const bool valid = !name.empty() && host::IsValidDosName(name);
-  host::ResolvedPath path;
-  if (valid) path = host::ResolvePath(name);
-  std::string subject(name);
-  if (valid && path.error == 0 && path.host_path != name) {
-    subject += " (";
-    subject += path.host_path;
-    subject += ')';
-  }
+  const NameToOpen n = Resolve(name);
+  const bool valid = n.valid;
+  const host::ResolvedPath& path = n.path;
+  const std::string& subject = n.subject;
   const ErrorSubject about(subject);
   if (!InRange(channel)) Fail(err::kBadFileNameOrNumber, site);
   if (table[channel]) Fail(err::kFileAlreadyOpen, site);
@@ -403,7 +445,7 @@ void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, 
       error = host::OpenForAppend(ch->hostPath, ch->handle);
       break;
   }
-  if (error != 0) Fail(error, site);
+  if (error != 0) Fail(error, mode == OpenMode::Input ? "" : WhyRefused(error, ch->hostPath), site);
 
   if (mode == OpenMode::Append) {
     error = internal::StartAppend(*ch);

@@ -372,6 +372,38 @@ TEST_F(ChannelsTest, RefusedPermissionIsAnAccessError) {
   EXPECT_EQ(Get("readonly.txt"), "keep");
 }
 
+// A file whose mode has no write bit is refused for every way of writing it,
+// also to root, and the line on standard error says why; the dry run's
+// check refuses it alike and, like it, opens and creates nothing.
+TEST_F(ChannelsTest, AReadOnlyFileIsRefusedAndSaysSo) {
+  Put("readonly.txt", "keep");
+  ::chmod("readonly.txt", 0444);
+  const auto line_of = [](const std::function<void()>& op) {
+    try {
+      op();
+    } catch (const FatalError& e) {
+      return ErrorLineOf(e);
+    }
+    return std::string("no error");
+  };
+  const std::string refused = "qelt: readonly.txt: Path/File access error: the file is read-only";
+  for (const auto& [mode, safety] : {std::pair{OpenMode::Output, Safety::Plain},
+                                     {OpenMode::Output, Safety::WholeOrNothing},
+                                     {OpenMode::Append, Safety::Plain},
+                                     {OpenMode::Append, Safety::WholeOrNothing}}) {
+    EXPECT_EQ(line_of([&] { OpenText("readonly.txt", mode, 1, safety); }), refused);
+    EXPECT_EQ(line_of([&] { CheckWritable("readonly.txt", mode, safety); }), refused);
+  }
+  EXPECT_EQ(Get("readonly.txt"), "keep");
+  EXPECT_EQ(line_of([] { CheckWritable("new.txt", OpenMode::Output, Safety::WholeOrNothing); }),
+            "no error");
+  EXPECT_EQ(line_of([] { CheckWritable("nodir/x.txt", OpenMode::Append); }),
+            "qelt: nodir/x.txt: Path not found");
+  EXPECT_EQ(Names(), std::vector<std::string>{"readonly.txt"});
+  OpenText("READONLY.TXT", OpenMode::Input, 1);
+  EXPECT_EQ(ReadLine(1), "keep") << "read as ever";
+}
+
 TEST_F(ChannelsTest, WritesPassThroughTheBufferWhole) {
   std::string bytes;
   for (std::size_t i = 0; i < 3 * kBufferSize + 7; ++i) bytes.push_back(static_cast<char>(i * 7));

@@ -110,11 +110,20 @@ void StopIfInterrupted(CallSite site) {
 
 std::string ErrorLineOf(const FatalError& error) {
   if (error.signal != 0) return "qelt: interrupted by " + host::SignalName(error.signal);
-  if (error.subject.empty()) return "qelt: " + error.message;
-  return "qelt: " + error.subject + ": " + error.message;
+  std::string line = "qelt: ";
+  if (!error.subject.empty()) line += error.subject + ": ";
+  line += error.message;
+  if (!error.detail.empty()) line += ": " + error.detail;
+  return line;
 }
 
 void Fail(int number, CallSite site) { throw internal::MakeFatal(number, site); }
+
+void Fail(int number, std::string_view detail, CallSite site) {
+  FatalError error = internal::MakeFatal(number, site);
+  error.detail = std::string(detail);
+  throw error;
+}
 
 std::string ReportLine(const FatalError& error) {
   char address[16];

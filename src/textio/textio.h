@@ -90,6 +90,9 @@ struct FatalError {
   // (with the host path it resolved to when that differs), or a place in the
   // configuration ("QELT.CFG:12"); empty when the failure concerns no file.
   std::string subject;
+  // Why, where the number alone would leave the sysop guessing ("the file is
+  // read-only"); empty otherwise.
+  std::string detail;
   // An interrupt (SIGINT, SIGTERM, SIGHUP) that ended the run; 0 otherwise.
   int signal = 0;
 };
@@ -116,6 +119,9 @@ void StopIfInterrupted(CallSite site = CallSite::current());
 
 // Raises the fatal error `number`; never returns.
 [[noreturn]] void Fail(int number, CallSite site = CallSite::current());
+// The same, with the reason the line on standard error gives after the
+// message; an empty reason gives none.
+[[noreturn]] void Fail(int number, std::string_view detail, CallSite site = CallSite::current());
 
 // The message of an error number; "Unprintable error" for a number without one.
 std::string MessageText(int number);
@@ -124,7 +130,8 @@ std::string MessageText(int number);
 std::string ReportLine(const FatalError& error);
 
 // The line on standard error: "qelt: <subject>: <message>" ("qelt: <message>"
-// without a subject; "qelt: interrupted by SIGTERM" for an interrupt).
+// without a subject; "qelt: interrupted by SIGTERM" for an interrupt), and
+// ": <detail>" behind it when the error has one.
 std::string ErrorLineOf(const FatalError& error);
 
 // Shows a fatal error on the console: a line end, the report line, a line end;
@@ -206,6 +213,12 @@ int FreeChannel();
 // separating) on the channel.
 void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety = Safety::Plain,
               Accept accept = Accept::RegularFile, CallSite site = CallSite::current());
+// For a dry run, which opens nothing for writing: fails as OpenText would
+// when it opened the name with this mode and safety (a missing directory, a
+// read-only file, a file or directory that may not be written), without
+// opening, creating or changing anything.
+void CheckWritable(std::string_view name, OpenMode mode, Safety safety = Safety::Plain,
+                   CallSite site = CallSite::current());
 // The next field by the field rules; consumes the delimiter behind it. A
 // quoted field that the end of the text meets before its closing quote is
 // "Input past end of file".
