@@ -10,6 +10,7 @@
 // find (BinSearch gives 0), so it serves as the sink of a miss.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,15 @@ bool IsNonFileEntry(std::string_view entry, std::string_view ext_desc_prefix);
 // its description. The description is a part of `line`, valid as long as the
 // line is.
 void CutFileLine(std::string_view line, Text& name, std::string_view& description);
+
+// True when catalogue lines, read without a continuation prefix, are laid out
+// with indented continuation lines: some line that begins with a blank or a
+// tab, and holds more than blanks and tabs, stands right under a file line,
+// or under another such line that does. Sorting those lines one by one would
+// part them from their files. Indented headings do not make the layout: at
+// the top of a catalogue, or under an empty line or a heading, they stand
+// under no file line.
+bool HasIndentedContinuations(std::span<const Text> lines);
 
 // ------------------------------------------------------------ the area's steps
 

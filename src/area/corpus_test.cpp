@@ -442,5 +442,34 @@ TEST_F(Corpus, HandWrittenExpectations) {
   }
 }
 
+// The sort guard's test of the layout, over every real catalogue: it holds on
+// each one whose continuation lines are indented (by blanks, by blanks and a
+// bar, by tabs), and on none whose only indented lines are the headings at
+// its top.
+TEST_F(Corpus, IndentedContinuationLayout) {
+  const std::set<std::string> indented = {
+      "01-bfds-fidonet-area.bbs",                 // 33 blanks under each file line
+      "03-znode3-uploads-pcb-ctrlz-midfile.bbs",  // 31 blanks and a bar
+      "06-zsus-cat-pcb-dash-names.bbs",
+      "07-znode3-util-pcb-at-amp-names.bbs",
+      "08-rcpm-upload-list-ctrlz.bbs",            // 10 to 12 blanks
+      "10-zfiles-catalogue-ctrlz-padding.bbs",    // further versions, indented
+      "13-edandd-cp437-diz-only.bbs",             // the last line of a blurb
+      "16-cutemouse-files-lst-dash-tabcont.bbs",  // tabs, and a note's lines
+      "19-temperature-cp866-pipe-cont.bbs",
+      "22-zx-tree-drawing-utf8.bbs",
+      "24-novados-pcb-dollar-name.bbs",
+  };
+  int seen = 0;
+  for (const auto& file : fs::directory_iterator(dir_)) {
+    const std::string name = file.path().filename().string();
+    if (file.path().extension() != ".bbs") continue;
+    ++seen;
+    const Read r = ReadBytes(Bytes(name));
+    EXPECT_EQ(HasIndentedContinuations(r.lines), indented.count(name) == 1) << name;
+  }
+  EXPECT_EQ(seen, 24);
+}
+
 }  // namespace
 }  // namespace area

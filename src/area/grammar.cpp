@@ -48,4 +48,18 @@ void CutFileLine(std::string_view line, Text& name, std::string_view& descriptio
   description = start == std::string_view::npos ? std::string_view() : line.substr(start);
 }
 
+bool HasIndentedContinuations(std::span<const Text> lines) {
+  bool underFile = false;  // the line above is a file line, or one indented under it
+  for (const Text& line : lines) {
+    const bool indented = !line.empty() && (line.front() == ' ' || line.front() == '\t') &&
+                          line.find_first_not_of(" \t") != Text::npos;
+    if (indented) {
+      if (underFile) return true;
+    } else {
+      underFile = !IsNonFileLine(line);
+    }
+  }
+  return false;
+}
+
 }  // namespace area

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "area/area.h"
 
@@ -103,6 +105,35 @@ TEST(Grammar, EntriesAreClassifiedByTheirFirstLine) {
     CutFileLine(c.entry, name, description);
     EXPECT_EQ(name, c.name);
     EXPECT_EQ(description, c.description);
+  }
+}
+
+// Which catalogues have indented continuation lines. Each case is a
+// catalogue, its lines joined by "|" here.
+TEST(Grammar, IndentedContinuationLayout) {
+  const std::pair<std::string, bool> cases[] = {
+      {"A.ZIP one|   more on A", true},
+      {"A.ZIP one|\tmore on A", true},
+      {"A.ZIP one|   more|   and more", true},
+      {"-DASH.ZIP one|   more on it", true},  // a file line, however it begins
+      {"A.ZIP one|B.ZIP two|C.ZIP three", false},
+      {" Heading|A.ZIP one|B.ZIP two", false},
+      {" Heading|  ----|A.ZIP one", false},
+      {"A.ZIP one||  Section two|B.ZIP two", false},  // an empty line between
+      {"A.ZIP one|[ Section ]|  note|B.ZIP two", false},
+      {"A.ZIP one|   |B.ZIP two", false},  // blanks only: an empty line
+      {"A.ZIP one|+ more", false},          // marked, not indented
+      {"", false},
+  };
+  for (const auto& [joined, layout] : cases) {
+    std::vector<Text> lines;
+    for (std::size_t at = 0;;) {
+      const std::size_t bar = joined.find('|', at);
+      lines.push_back(joined.substr(at, bar - at));
+      if (bar == std::string::npos) break;
+      at = bar + 1;
+    }
+    EXPECT_EQ(HasIndentedContinuations(lines), layout) << joined;
   }
 }
 
