@@ -387,12 +387,13 @@ TEST_F(ChannelsTest, AReadOnlyFileIsRefusedAndSaysSo) {
     return std::string("no error");
   };
   const std::string refused = "qelt: readonly.txt: Path/File access error: the file is read-only";
-  for (const auto& [mode, safety] : {std::pair{OpenMode::Output, Safety::Plain},
-                                     {OpenMode::Output, Safety::WholeOrNothing},
-                                     {OpenMode::Append, Safety::Plain},
-                                     {OpenMode::Append, Safety::WholeOrNothing}}) {
-    EXPECT_EQ(line_of([&] { OpenText("readonly.txt", mode, 1, safety); }), refused);
-    EXPECT_EQ(line_of([&] { CheckWritable("readonly.txt", mode, safety); }), refused);
+  const std::pair<OpenMode, Safety> ways[] = {{OpenMode::Output, Safety::Plain},
+                                              {OpenMode::Output, Safety::WholeOrNothing},
+                                              {OpenMode::Append, Safety::Plain},
+                                              {OpenMode::Append, Safety::WholeOrNothing}};
+  for (const std::pair<OpenMode, Safety>& way : ways) {
+    EXPECT_EQ(line_of([&] { OpenText("readonly.txt", way.first, 1, way.second); }), refused);
+    EXPECT_EQ(line_of([&] { CheckWritable("readonly.txt", way.first, way.second); }), refused);
   }
   EXPECT_EQ(Get("readonly.txt"), "keep");
   EXPECT_EQ(line_of([] { CheckWritable("new.txt", OpenMode::Output, Safety::WholeOrNothing); }),
