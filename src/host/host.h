@@ -45,6 +45,34 @@ constexpr char FoldCase(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// The character set of the board's texts and names. Cp437, a DOS board's:
+// every byte a character, names folded and raised by a to z alone. Utf8:
+// characters are UTF-8 sequences, names fold by Unicode's simple case
+// mappings; a byte that starts no valid sequence is a character of its own
+// and compares as itself.
+enum class Charset { Cp437, Utf8 };
+
+// Sets the board's character set for the run; false (and nothing changed)
+// when the C library has no UTF-8 locale to take the case mappings from.
+bool SetCharset(Charset set);
+Charset BoardCharset();
+
+// The length (1 to 4) of the valid UTF-8 sequence at `at` of `text`, with
+// its character in `c`; 0 when the byte there starts none (overlong forms,
+// surrogates and numbers past U+10FFFF are not valid).
+std::size_t Utf8Sequence(std::string_view text, std::size_t at, char32_t& c);
+void AppendUtf8(std::string& out, char32_t c);
+
+// A name folded for comparing names without regard to case, in the board's
+// character set: equal folds, equal names. The dotted and dotless i keep
+// theirs (their pairing with I and i is Turkish only).
+std::string FoldName(std::string_view name);
+// A name raised to capitals, as "/U" writes a new file's name: each character
+// by its own upper case, one character for one (so "ß" stays "ß").
+std::string CapitalName(std::string_view name);
+// The number of characters of a text in the board's character set.
+std::size_t CharacterCount(std::string_view text);
+
 // A write that the host refuses with a signal, to a pipe that nobody reads
 // any more or beyond the largest file this process may write, comes back as
 // an error number instead (57, 61), the way DOS answers a failed write: the
