@@ -7,7 +7,7 @@ DESTDIR ?=
 # ON makes every warning of the project's own code an error (CI sets it).
 QELT_WERROR ?= OFF
 
-.PHONY: all build test sanitize demo bench clang fuzz install package clean
+.PHONY: all build test sanitize demo bench clang fuzz install uninstall package clean
 
 all: build
 
@@ -34,10 +34,15 @@ clang:
 	cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELT_WERROR=$(QELT_WERROR)
 	cmake --build build-clang -j $(JOBS)
 
-# make install PREFIX=/usr/local DESTDIR=: bin/qelt, the manual pages, and the
-# guide, the sample configuration and the example board in share/doc/qelt.
+# make install PREFIX=/usr/local DESTDIR=: bin/qelt (stripped), the manual
+# pages, and the guide, the sample configuration and the example board in
+# share/doc/qelt. make uninstall with the same PREFIX and DESTDIR removes
+# exactly that again, and the directories the install made.
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+	bash packaging/install.sh build "$(DESTDIR)" "$(PREFIX)"
+
+uninstall:
+	bash packaging/uninstall.sh build "$(DESTDIR)" "$(PREFIX)"
 
 # The Debian package build/package/qelt_<version>_<arch>.deb, then its test:
 # unpacked into a scratch root, the packaged qelt runs the example board.
