@@ -6,9 +6,13 @@
 //
 // - Utf8Of: the full code page 437 table, the glyphs of bytes 0 to 31 and 127
 //   included (where such a byte stands in a listing line it is text).
+// - AppendDecoded: the board's text in UTF-8, the one place where the board's
+//   character set is decoded (the page, the JSON listing).
 // - Terminal: the colour state of a terminal, read from the ANSI sequences of
-//   one line after another and held from line to line.
+//   one line after another and held from line to line; AppendWithoutSequences
+//   keeps a text's characters and drops its sequences by the same rule.
 // - AppendEscaped, AppendPercentEncoded: the text and link forms of the page.
+// - LinkDirectory, FileAddress: where a file of an area is found on the web.
 // - Page: the page writer. It takes the ANSI listing's lines one at a time and
 //   writes the page through a textio channel that its caller opened.
 
@@ -28,6 +32,15 @@ namespace html {
 // 1 to 31 and 127 are their graphic glyphs (1 is U+263A, 127 is U+2302); 255
 // is the no-break space U+00A0.
 std::string_view Utf8Of(unsigned char byte);
+
+// What the control bytes 0 to 31 and 127 of a text stand for.
+enum class Controls {
+  Glyphs,  // the PC's glyphs for them, as Utf8Of gives them (text on a screen)
+  Kept,    // the control characters U+0000 to U+001F and U+007F themselves
+};
+// Appends the board's text in UTF-8: each byte's character of code page 437,
+// the control bytes as `controls` says.
+void AppendDecoded(std::string& out, std::string_view text, Controls controls);
 
 // Colours in the order of the SGR numbers: 0 black, 1 red, 2 green, 3 yellow
 // (brown on VGA), 4 blue, 5 magenta, 6 cyan, 7 white (light grey); 8 to 15
@@ -81,12 +94,32 @@ class Terminal {
   bool reverse_ = false;
 };
 
+// Appends the text's characters, its ANSI sequences dropped by the rule of
+// Terminal::Read (a sequence cut short by the text's end included).
+void AppendWithoutSequences(std::string& out, std::string_view text);
+
 // Appends the code page 437 text in UTF-8, with "&", "<", ">" and '"' written
 // as the entities &amp; &lt; &gt; &quot;.
 void AppendEscaped(std::string& out, std::string_view text);
 // Appends the bytes with every byte but A to Z, a to z, 0 to 9 and "-._~"
 // written as "%" and two capital hex digits.
 void AppendPercentEncoded(std::string& out, std::string_view bytes);
+
+// Where an area's files lie below the board's root, the working directory
+// that the web server serves: `hostDir` is the area's directory as the host
+// found it (its parts as stored, "/" between them, ending with "/" or empty
+// for the working directory itself; relative to `workingDir`, or absolute),
+// `workingDir` the absolute working directory. Gives the path from the root,
+// "." parts dropped and ".." taken back, ending with "/" ("" for the root
+// itself); none when the directory lies outside the root.
+std::optional<std::string> LinkDirectory(std::string_view hostDir, std::string_view workingDir);
+
+// The address of a file on the web: `base` (HTMLBASE, as written), then the
+// directory's parts percent-encoded with "/" after each, then the name
+// percent-encoded. Without a directory (outside the root): `base` and the
+// name.
+std::string FileAddress(std::string_view base, const std::optional<std::string>& directory,
+                        std::string_view hostName);
 
 // A link on a listing line: the characters from `column` (counted from 0 in
 // the line's text, sequences not counted) for `length` characters lead to
