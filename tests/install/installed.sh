@@ -20,7 +20,8 @@ fail() {
 
 pages=(share/man/man1/qelt.1.gz share/man/man5/qelt.cfg.5.gz)
 for f in bin/qelt "${pages[@]}" share/doc/qelt/README.md \
-         share/doc/qelt/docs/example-board.png share/doc/qelt/qelt.cfg \
+         share/doc/qelt/docs/example-board.png share/doc/qelt/docs/json-listing.schema.json \
+         share/doc/qelt/qelt.cfg \
          share/doc/qelt/examples/board/QELT.CFG share/doc/qelt/copyright share/doc/qelt/changelog.gz; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
