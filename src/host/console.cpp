@@ -213,6 +213,7 @@ void ConsoleFinish() {
 }
 
 bool ConsoleIsInteractive() {
+  if (TheConsole().silent) return false;
   return ::isatty(STDIN_FILENO) == 1 && ::isatty(TheConsole().fd) == 1;
 }
 

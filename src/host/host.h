@@ -135,6 +135,10 @@ ResolvedPath ResolveKeptDirectory(std::string_view dos_path, bool afresh = false
 std::string RealPath(const std::string& host_path);
 // The current directory as an absolute path; "" when the host cannot tell.
 std::string CurrentDirectory();
+// Makes the directory, a DOS-style path resolved as ResolveDirectory does,
+// the current one: 0, 76 when it is missing or no directory, 75 when it may
+// not be entered.
+DosError ChangeDirectory(std::string_view dos_path);
 
 // -------------------------------------------------------------------- files
 
@@ -347,7 +351,8 @@ enum class ConsoleDrive { Terminal, RowModel };
 // terminal when isatty says so.
 void ConsoleAttach(int fd, ConsoleDrive drive);
 // From now on the console's bytes go nowhere: for a run whose standard output
-// carries a report of its own.
+// carries a report of its own, or one told to be quiet. A silent console is
+// not interactive: no prompt waits for a key that nobody was asked for.
 void ConsoleSilence();
 // One line (and LF) on standard output, past the console.
 void OutputLine(std::string_view text);

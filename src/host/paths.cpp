@@ -225,4 +225,12 @@ std::string CurrentDirectory() {
   return ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
 }
 
+DosError ChangeDirectory(std::string_view dos_path) {
+  const ResolvedPath directory = ResolveDirectory(dos_path);
+  if (directory.error != 0) return directory.error;
+  const std::string path = directory.host_path.empty() ? "." : directory.host_path;
+  if (::chdir(path.c_str()) != 0) return DosErrorFromErrno(errno, Operation::Other);
+  return 0;
+}
+
 }  // namespace host

@@ -189,19 +189,6 @@ bool ReadEntry(ConfigReader& in, const Text& word) {
 
 }  // namespace
 
-Text CommandTail(int argc, char** argv, bool* dry_run) {
-  int first = 1;
-  const bool dry = argc > 1 && (Text(argv[1]) == "--dry-run" || Text(argv[1]) == "-n");
-  if (dry_run != nullptr && dry) first = 2;
-  if (dry_run != nullptr) *dry_run = dry;
-  Text tail;
-  for (int i = first; i < argc; ++i) {
-    if (i > first) tail += ' ';
-    tail += argv[i];
-  }
-  return tail;
-}
-
 Text ConfigFileNameOf(std::string_view tail) {
   Text name = Capitals(textio::TrimLeading(tail));
   return name.empty() ? Text("QELT.CFG") : name;

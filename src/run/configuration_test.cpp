@@ -239,7 +239,7 @@ TEST_F(ConfigurationTest, MissingFileIsFileNotFound) {
   }
 }
 
-TEST(ConfigFileNameOf, CommandTail) {
+TEST(ConfigFileNameOf, FromTheCommandTail) {
   struct Case {
     const char* tail;
     const char* name;
@@ -249,11 +249,6 @@ TEST(ConfigFileNameOf, CommandTail) {
       {"two words", "TWO WORDS"}, {"\xe4x.cfg", "\xe4X.CFG"},  // only a to z change
   };
   for (const Case& c : cases) EXPECT_EQ(ConfigFileNameOf(c.tail), c.name) << c.tail;
-
-  char program[] = "qelt", one[] = "", two[] = "", three[] = "my.cfg";
-  char* argv[] = {program, one, two, three};
-  EXPECT_EQ(CommandTail(4, argv), "  my.cfg");
-  EXPECT_EQ(CommandTail(1, argv), "");
 }
 
 TEST(ElapsedSeconds, CountsFromTheStartAcrossMidnight) {
@@ -327,26 +322,6 @@ TEST_F(ConfigurationTest, AFatalErrorNamesTheEntrysLine) {
     FAIL() << "no fatal error";
   } catch (const textio::FatalError& error) {
     EXPECT_EQ(textio::ErrorLineOf(error), "qelt: " + dir_ + "/QELT.CFG:3: Input past end of file");
-  }
-}
-
-TEST(CommandTailTest, ADryRunFlagLeadsTheTail) {
-  const struct {
-    std::vector<const char*> args;
-    const char* tail;
-    bool dry;
-  } cases[] = {
-      {{"qelt"}, "", false},
-      {{"qelt", "-n"}, "", true},
-      {{"qelt", "--dry-run", "my", "board.cfg"}, "my board.cfg", true},
-      {{"qelt", "board.cfg", "-n"}, "board.cfg -n", false},  // only in front
-  };
-  for (const auto& c : cases) {
-    std::vector<char*> argv;
-    for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
-    bool dry = false;
-    EXPECT_EQ(CommandTail(static_cast<int>(argv.size()), argv.data(), &dry), c.tail);
-    EXPECT_EQ(dry, c.dry);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "area/area.h"
 #include "board/board.h"
 #include "host/host.h"
+#include "run/options.h"
 #include "runlog/runlog.h"
 
 #ifndef QELT_VERSION
@@ -40,15 +41,7 @@ void ConsoleLine(std::string_view text) {
 void ShowUsage() {
   ConsoleLine(BannerText);
   ConsoleLine("");
-  ConsoleLine("Usage: qelt [configuration file]");
-  ConsoleLine("Writes the file listings of a board's file areas as the configuration file");
-  ConsoleLine("(QELT.CFG when none is named) describes them.");
-  ConsoleLine("  qelt -n [file]   a dry run (also --dry-run): reads everything, writes");
-  ConsoleLine("                   nothing, and tells what the run would change");
-  ConsoleLine("  qelt --help      this text (also -h and /?)");
-  ConsoleLine("  qelt --version   the banner and the version");
-  ConsoleLine("Exit status: 0 done, 1 fatal error, 2 unknown configuration keywords,");
-  ConsoleLine("128 + the signal's number when SIGINT, SIGTERM or SIGHUP ended the run.");
+  for (std::string_view line : UsageLines()) ConsoleLine(line);
 }
 
 // Locks the files that the run writes: both listings, and the catalogue of
@@ -86,23 +79,41 @@ void ReportConfiguration(const RunState& s) {
 }  // namespace
 
 int Main(int argc, char** argv) {
-  bool dry_run = false;
-  Text tail = CommandTail(argc, argv, &dry_run);
-  if (tail == "--help" || tail == "-h" || tail == "/?") {
+  const Options options =
+      ParseCommandLine(std::vector<std::string_view>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  if (!options.error.empty()) {
+    host::ErrorLine("qelt: " + options.error);
+    host::ErrorLine(UsageLines().front());
+    host::ErrorLine("qelt --help lists the options.");
+    return 2;
+  }
+  if (options.help) {
     ShowUsage();
     return 0;
   }
-  if (tail == "--version") {
+  if (options.version) {
     ConsoleLine(BannerText);
     ConsoleLine("qelt " QELT_VERSION);
     return 0;
   }
+  // As make and tar do: the run starts in that directory, and every relative
+  // path of the configuration is taken from there.
+  for (const std::string& dir : options.directories) {
+    if (const host::DosError error = host::ChangeDirectory(dir); error != 0) {
+      const Text subject = "-C " + dir;
+      const textio::ErrorSubject about(subject);
+      textio::Fail(error);
+    }
+  }
+  const bool dry_run = options.dryRun;
+  const Text& tail = options.tail;
 
   board::ResetState();
   RunState& s = board::State();
   s.dryRun = dry_run;
-  // A dry run's standard output is its report; the transcript goes nowhere.
-  if (dry_run) host::ConsoleSilence();
+  // A dry run's standard output is its report; a quiet run leaves what went
+  // wrong to standard error. Either way the transcript goes nowhere.
+  if (dry_run || options.quiet) host::ConsoleSilence();
   s.StartTime = textio::ClockSeconds();
   textio::ClearScreen();
   ConsoleLine(BannerText);

@@ -16,18 +16,15 @@ using textio::Text;
 // The one-line banner, on the console and near the top of both listings.
 extern const std::string_view BannerText;
 
-// The main sequence for the command tail made of the arguments. Returns the
-// exit status of a run that ends in order: 0, or 2 when it stopped on unknown
-// configuration keywords. A fatal error leaves it as a textio::FatalError,
+// The main sequence for the command line. Returns the exit status of a run
+// that ends in order: 0, or 2 when it stopped on unknown configuration
+// keywords or on a wrong command line. A fatal error leaves it as a textio::FatalError,
 // which main reports before the run's termination.
 int Main(int argc, char** argv);
 
-// The command tail: the arguments after the program's name, joined with one
-// blank each. A leading --dry-run (or -n) is no part of it: `dry_run` tells
-// whether it was there.
-Text CommandTail(int argc, char** argv, bool* dry_run = nullptr);
-// The configuration file's name for a command tail: leading blanks removed,
-// a to z in capitals, "QELT.CFG" when nothing is left.
+// The configuration file's name for a command tail (the words of the command
+// line that are no option, joined with one blank each): leading blanks
+// removed, a to z in capitals, "QELT.CFG" when nothing is left.
 Text ConfigFileNameOf(std::string_view tail);
 
 // Reads the configuration file into board::State(): the settings, the areas,

@@ -70,6 +70,8 @@ run_row() {
   local args=() wrap=() guard=120
   if [ -f "$case_dir/args" ]; then
     mapfile -t args <"$case_dir/args"
+  elif [ -n "$row" ] && [ -f "$case_dir/args/$row" ]; then
+    mapfile -t args <"$case_dir/args/$row"
   fi
   if [ -f "$case_dir/wrap" ]; then
     mapfile -t wrap <"$case_dir/wrap"
