@@ -11,13 +11,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "account/account.h"
 #include "area/area.h"
 #include "board/board.h"
 #include "fuzz/fuzz_support.h"
-#include "run/run.h"
+#include "listings/listings.h"
 #include "textio/textio.h"
 
 namespace {
@@ -60,9 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string catalogue = input.ConsumeRemainingBytesAsString();
   fuzz::PutFile(board.area + "FILES.BBS", catalogue);
 
-  board::ResetState();
-  area::Tables() = area::WorkingTables{};
-  board::RunState& st = board::State();
+  board::Config st;
   board::Settings& settings = st.settings;
   settings.extDescPrefix = kPrefixes[prefix];
   settings.missingText = "MISSING ";
@@ -82,31 +82,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (switches & 0x10) sw += "/W";
   st.areaList.areas.push_back({"Fuzzed area", board.area, sw});
   st.areaList.areaCount = 1;
-  st.listings.Configure(settings);
+  const std::unique_ptr<account::Account> account = account::LogAccount();
+  area::Run run{st, area::Mode::Write, *account, listings::Listings(st.settings), {}};
+  area::WorkingTables t;
 
   try {
-    run::OpenListings();
-    st.CurrentArea = 1;
-    area::AreaPass(st.areaList.areas[1]);
-    run::FinishListings();
+    run.listings.Open(st);
+    area::AreaPass(run, 1, st.areaList.areas[1], t);
+    run.listings.Finish();
   } catch (const textio::FatalError&) {
     textio::CloseAll();
     return 0;
   }
 
   if (switches & 0x10) {
-    const area::WorkingTables& t = area::Tables();
     std::vector<textio::Text> kept;
     for (std::size_t i = 1; i < t.EntryList.size(); ++i) {
       if (t.KeepFlags[i] == area::kKeep) kept.push_back(t.EntryList[i]);
     }
+    area::WorkingTables again;
     try {
-      area::ReadCatalogue(st.areaList.areas[1]);
+      area::ReadCatalogue(st.settings, st.areaList.areas[1], again);
     } catch (const textio::FatalError&) {
       __builtin_trap();  // what was written cannot be read back
     }
-    const std::vector<textio::Text> reread(area::Tables().EntryList.begin() + 1,
-                                           area::Tables().EntryList.end());
+    const std::vector<textio::Text> reread(again.EntryList.begin() + 1, again.EntryList.end());
     if (Lines(reread) != Lines(kept)) __builtin_trap();
     if ((switches & 0x02) == 0 && reread != kept) __builtin_trap();
   }

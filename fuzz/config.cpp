@@ -8,6 +8,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "board/board.h"
+#include "listings/listings.h"
 #include "run/run.h"
 #include "textio/textio.h"
 
@@ -16,12 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string config = scratch.Dir() + "QELT.CFG";
   fuzz::PutFile(config, std::string_view(reinterpret_cast<const char*>(data), size));
 
-  board::ResetState();
   try {
-    run::ReadConfiguration(config);
+    const board::Config read = run::ReadConfiguration(config);
     // What the main sequence does next with what was read.
-    board::RunState& s = board::State();
-    s.listings.Configure(s.settings);
+    const listings::Listings listings(read.settings);
   } catch (const textio::FatalError&) {
   }
   textio::CloseAll();

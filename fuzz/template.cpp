@@ -64,7 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto mode = input.ConsumeIntegral<std::uint8_t>();
   const std::string tmpl = input.ConsumeRandomLengthString(2000);
 
-  board::ResetState();
   int target = textio::kConsole;
   try {
     if (mode & 0x01) {
@@ -75,15 +74,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (mode & 0x02) {
       // A template line of a block, in the middle of an area of a run.
-      board::RunState& st = board::State();
-      st.areaList.areas.push_back({input.ConsumeRandomLengthString(100), "files\\", "/M"});
-      st.areaList.areaCount = 1;
-      st.CurrentArea = input.ConsumeIntegralInRange<long>(0, 2);
-      st.AreaFiles = input.ConsumeIntegral<std::int64_t>();
-      st.AreaBytes = input.ConsumeIntegral<std::int64_t>();
-      st.TotalFiles = input.ConsumeIntegral<std::int64_t>();
-      st.TotalBytes = input.ConsumeIntegral<std::int64_t>();
-      board::PrintTemplateLine(target, tmpl);
+      board::Config config;
+      config.areaList.areas.push_back({input.ConsumeRandomLengthString(100), "files\\", "/M"});
+      config.areaList.areaCount = 1;
+      const long number = input.ConsumeIntegralInRange<long>(0, 2);
+      board::Counters counters;
+      counters.AreaFiles = input.ConsumeIntegral<std::int64_t>();
+      counters.AreaBytes = input.ConsumeIntegral<std::int64_t>();
+      counters.TotalFiles = input.ConsumeIntegral<std::int64_t>();
+      counters.TotalBytes = input.ConsumeIntegral<std::int64_t>();
+      const board::Area* area = number == 1 ? &config.areaList.areas[1] : nullptr;
+      board::PrintTemplateLine(target, tmpl, {config, counters, number, area});
     } else {
       WriteTemplate(target, tmpl, input);
     }

@@ -3,11 +3,17 @@
 // the "/U" update of the catalogue, reading and sorting the catalogue, the
 // entry scan that writes the listing lines, and the "/W" write-back.
 //
-// The working tables (EntryList, KeepFlags, ExcludeList) belong to the run and
-// are reused by every area; each step refills the table it owns. They have no
-// fixed capacity: the live elements are 1 to size() - 1. Element 0 holds no
-// entry; the "/U" update marks KeepFlags(0) for a name the search does not
-// find (BinSearch gives 0), so it serves as the sink of a miss.
+// The pass is handed the run's context (a Run: the configuration, the mode,
+// the counters, the listings and the account) and keeps its working tables
+// (EntryList, KeepFlags, ExcludeList) for itself; each step fills the table
+// it owns. They have no fixed capacity: the live elements are 1 to size() - 1.
+// Element 0 holds no entry; the "/U" update marks KeepFlags(0) for a name the
+// search does not find (BinSearch gives 0), so it serves as the sink of a
+// miss.
+//
+// A dry run is the same pass with the dry run's account: the two places that
+// write a catalogue, the "/U" append and the "/W" write-back, look at the
+// mode, and nothing else does.
 
 #include <cstdint>
 #include <span>
@@ -15,16 +21,38 @@
 #include <string_view>
 #include <vector>
 
+#include "account/account.h"
 #include "board/board.h"
+#include "listings/listings.h"
 #include "textio/textio.h"
 
 namespace area {
 
 using textio::Text;
 
-// Runs the area pass for one area of the run: the area that
-// board::State().CurrentArea numbers, which the template blocks show.
-void AreaPass(const board::Area& a);
+// Write: the run writes what it works out. DryRun: it reads everything and
+// works everything out, and writes no catalogue (nor listing, lock or log).
+enum class Mode { Write, DryRun };
+
+// What a run hands down to every area: the configuration as read, the mode,
+// the counters, the listings and the account.
+struct Run {
+  const board::Config& config;
+  Mode mode;
+  account::Account& account;
+  listings::Listings listings;
+  board::Counters counters;
+  // A board with more catalogues to lock than the process may hold open at
+  // once: each area locks its catalogue for its own pass only.
+  bool lockEachArea = false;
+};
+
+struct WorkingTables;
+
+// Runs the area pass for area `number` of the run, `a`.
+void AreaPass(Run& run, long number, const board::Area& a);
+// The same, with working tables that the caller looks at afterwards.
+void AreaPass(Run& run, long number, const board::Area& a, WorkingTables& t);
 
 // ------------------------------------------------------ catalogue line grammar
 
@@ -77,20 +105,17 @@ struct WorkingTables {
   // kept entries.
   std::string CatalogueTail;
 
-  // What the area's steps found, for the log and the dry run's report:
-  // the names that "/U" added (in a dry run: would add), in order;
+  // What the steps found: the names that "/U" adds (in a dry run: would
+  // add), in order, each one's entry (its lines joined with CR LF), and the
+  // lines themselves;
   std::vector<Text> added;
-  // and each one's entry: its lines, continuation lines each after CR LF;
   std::vector<Text> addedEntries;
+  std::vector<Text> addedLines;
   // the indexes in EntryList of the file entries whose file is missing, and
   // of those that a NOFILE pattern excludes, in order.
   std::vector<std::size_t> missingEntries;
   std::vector<std::size_t> excludedEntries;
-  long presentFiles = 0;
 };
-
-// The tables of this run.
-WorkingTables& Tables();
 
 // True when the two characters of `sw` ("/U") occur anywhere in the switches.
 bool SwitchOn(std::string_view switches, std::string_view sw);
@@ -98,49 +123,38 @@ bool SwitchOn(std::string_view switches, std::string_view sw);
 // True when the area's "/U" or "/W" changes its catalogue.
 bool WritesCatalogue(const board::Area& a);
 
-// The catalogue of an area: its path followed by "FILES.BBS".
-Text CatalogueName(const board::Area& a);
-
 // Fills ExcludeList with every file of the area's directory that a NOFILE
 // pattern matches, and sorts it.
-void BuildExcludeList(const board::Area& a);
+void BuildExcludeList(const board::Config& config, const board::Area& a, WorkingTables& t);
 // "/U": appends to the catalogue one line (name, blank, updateText) for every
 // file of the directory that it does not name and that is not excluded, in
 // byte order of the names; a name whose line would not read back as a file
 // line is left out. With DIZ, a new archive that carries a description gets
 // the lines made from it instead, when they read back as its entry. All new
-// lines reach the catalogue or none (a dry run appends none). The catalogue
-// is read into EntryList on the way, and the new entries are added to it:
-// true when EntryList then holds the catalogue as the reading step would
-// read it, so that the reading step need not read it again.
-bool UpdateCatalogue(const board::Area& a);
+// lines reach the catalogue or none (a dry run appends none, and takes the
+// new entries in all the same). The catalogue is read into EntryList on the
+// way, and the new entries are added to it: true when EntryList then holds
+// the catalogue as the reading step would read it, so that the reading step
+// need not read it again.
+bool UpdateCatalogue(Run& run, const board::Area& a, WorkingTables& t);
 // Reads the catalogue into EntryList, continuation lines joined with CR LF,
 // and what follows its text into CatalogueTail.
-void ReadCatalogue(const board::Area& a);
+void ReadCatalogue(const board::Settings& settings, const board::Area& a, WorkingTables& t);
 // "/S": sorts the whole entries in byte order.
-void SortEntries();
+void SortEntries(WorkingTables& t);
 // Checks every entry against the directory, writes its listing lines, counts
 // the present files in AreaFiles and AreaBytes, and marks KeepFlags.
-void ScanEntries(const board::Area& a);
+void ScanEntries(Run& run, const board::Area& a, WorkingTables& t);
 // "/W": replaces the catalogue, whole or not at all, with the kept entries and
-// the catalogue's tail. In a dry run it writes nothing and reports what it
-// would change.
-void WriteCatalogue(const board::Area& a);
+// the catalogue's tail, and tells the account what it dropped and what it
+// made of the catalogue. A dry run writes nothing and tells the same.
+void WriteCatalogue(Run& run, const board::Area& a, const WorkingTables& t);
 
-// The lines that "/U" appends in a dry run, taken into EntryList as the
-// reading step would read them back.
-void TakeInAdditions();
-
-// The log's and the dry run's account of an area: its heading, the scan's
-// figures, and the findings of the steps. Quiet without a log or dry run.
-void NoteArea(long n, const board::Area& a);
-void NoteAdditions(long n);
-// With DIZ: where the new file `name` got its description, or why it got the
-// UPDATE text instead; for the log.
-void NoteDescription(std::string_view name, std::string_view how);
-void NoteScan(long n, const board::Area& a);
-// "/W": the catalogue's text before and the text it is given.
-void NoteWriteBack(std::string_view old_text, std::string_view new_text);
+// The text of a catalogue after "/U" appended the lines to it, as the
+// append leaves it: a line end first where the text does not end with one,
+// the lines each with CR LF, and a tail behind a Ctrl-Z kept behind them
+// unless it is padding.
+Text TextAfterAdding(std::string_view text, const std::vector<Text>& lines);
 
 // The number of lines of a catalogue's text (up to its first Ctrl-Z), as the
 // reading step cuts them: a line ends at CR LF, a lone CR or a lone LF.
@@ -149,12 +163,9 @@ long TextLines(std::string_view bytes);
 long TailLines(std::string_view tail);
 // The new text of the catalogue that "/W" writes: the kept entries, each
 // followed by CR LF, and the catalogue's tail.
-Text KeptText();
+Text KeptText(const WorkingTables& t);
 // True when a file line that names no file of the directory looks like a
 // heading: it begins with "-", "*", a tab, or a box-drawing character.
 bool LooksLikeHeading(std::string_view line);
-
-// The 3-character month name of month 0..15: "???" for 0, "" past 12.
-Text MonthName(int month);
 
 }  // namespace area

@@ -5,6 +5,7 @@
 
 #include "area/area.h"
 #include "board/board.h"
+#include "listings/listings.h"
 #include "textio/textio.h"
 
 namespace area {
@@ -26,23 +27,23 @@ void ShowProgress(int column, std::string_view word) {
 
 }  // namespace
 
-WorkingTables& Tables() {
-  static WorkingTables tables;  // State: refilled by every area
-  return tables;
-}
-
 bool SwitchOn(std::string_view switches, std::string_view sw) {
   return switches.find(sw) != std::string_view::npos;
 }
-
-Text CatalogueName(const board::Area& a) { return textio::Join(a.path, "FILES.BBS"); }
 
 bool WritesCatalogue(const board::Area& a) {
   return SwitchOn(a.switches, "/U") || SwitchOn(a.switches, "/W");
 }
 
-void AreaPass(const board::Area& a) {
-  board::RunState& st = board::State();
+void AreaPass(Run& run, long number, const board::Area& a) {
+  WorkingTables tables;
+  AreaPass(run, number, a, tables);
+}
+
+void AreaPass(Run& run, long number, const board::Area& a, WorkingTables& t) {
+  const board::Config& config = run.config;
+  board::Counters& counters = run.counters;
+  const board::Scope scope{config, counters, number, &a};
 
   textio::EndLine(textio::kConsole);
   textio::WriteText(textio::kConsole, a.description);
@@ -51,49 +52,48 @@ void AreaPass(const board::Area& a) {
   // progress words then go on the next row, not over the description.
   if (textio::CurrentColumn() == 1) textio::EndLine(textio::kConsole);
   const int column = textio::CurrentColumn();
-  NoteArea(st.CurrentArea, a);
+  run.account.AreaBegins(number, a);
   // The run holds this area's lock already, unless the board has more
   // catalogues than locks can be held at once.
   const std::size_t locks = textio::LocksHeld();
-  if (st.lockEachArea && WritesCatalogue(a)) {
-    textio::LockForWriting({CatalogueName(a)}, st.settings.lockWait);
+  if (run.lockEachArea && WritesCatalogue(a)) {
+    textio::LockForWriting({board::CatalogueName(a)}, config.settings.lockWait);
   }
 
-  BuildExcludeList(a);
-  board::PrintTemplateBlock(st.dirHeader);
+  BuildExcludeList(config, a, t);
+  run.listings.Block(config.dirHeader, scope);
 
   bool read = false;
   if (SwitchOn(a.switches, "/U")) {
     ShowProgress(column, kAdding);
-    read = UpdateCatalogue(a);
-    NoteAdditions(st.CurrentArea);
+    read = UpdateCatalogue(run, a, t);
   }
   ShowProgress(column, kReading);
-  if (!read) {
-    ReadCatalogue(a);
-    if (st.dryRun) TakeInAdditions();
-  }
+  if (!read) ReadCatalogue(config.settings, a, t);
   if (SwitchOn(a.switches, "/S")) {
     ShowProgress(column, kSorting);
-    SortEntries();
+    SortEntries(t);
   }
   ShowProgress(column, kScanning);
-  st.AreaFiles = 0;
-  st.AreaBytes = 0;
-  ScanEntries(a);
-  NoteScan(st.CurrentArea, a);
+  counters.AreaFiles = 0;
+  counters.AreaBytes = 0;
+  ScanEntries(run, a, t);
+  run.account.Scanned({static_cast<long>(t.EntryList.size()) - 1,
+                       static_cast<long>(counters.AreaFiles),
+                       static_cast<long>(t.missingEntries.size()),
+                       static_cast<long>(t.excludedEntries.size())});
   if (SwitchOn(a.switches, "/W")) {
     ShowProgress(column, kWriting);
-    WriteCatalogue(a);
+    WriteCatalogue(run, a, t);
   }
 
-  board::PrintTemplateBlock(st.dirFooter);
+  run.listings.Block(config.dirFooter, scope);
   textio::MoveToColumn(column);
   textio::WriteText(textio::kConsole, textio::Blanks(kProgressBlanks));
 
   textio::ReleaseLocks(locks);
-  st.TotalFiles += st.AreaFiles;
-  st.TotalBytes += st.AreaBytes;
+  counters.TotalFiles += counters.AreaFiles;
+  counters.TotalBytes += counters.AreaBytes;
 }
 
 }  // namespace area

@@ -120,7 +120,7 @@ TEST(EntryScan, ListingLineForms) {
     TestBoard b;
     PutListingFiles(b);
     b.Put("FILES.BBS", kListingCatalogue);
-    board::RunState& st = board::State();
+    board::Config& st = b.config;
     st.settings.extDescPrefix = "+";
     st.settings.noSize = c.noSize;
     st.settings.noDate = c.noDate;
@@ -131,10 +131,10 @@ TEST(EntryScan, ListingLineForms) {
     EXPECT_EQ(got.ansi, c.ansi);
     // Five present files, whatever the listing shows of them; the sizes
     // count also with NOSIZE on.
-    EXPECT_EQ(st.AreaFiles, 5);
-    EXPECT_EQ(st.AreaBytes, 1234 + 12345678 + 123456789 + 3000000000LL + 1234);
-    EXPECT_EQ(st.TotalFiles, 5);
-    EXPECT_EQ(st.TotalBytes, st.AreaBytes);
+    EXPECT_EQ(b.counters.AreaFiles, 5);
+    EXPECT_EQ(b.counters.AreaBytes, 1234 + 12345678 + 123456789 + 3000000000LL + 1234);
+    EXPECT_EQ(b.counters.TotalFiles, 5);
+    EXPECT_EQ(b.counters.TotalBytes, b.counters.AreaBytes);
   }
 }
 
@@ -199,14 +199,14 @@ TEST(EntryScan, EntriesOfRealCatalogues) {
     TestBoard b;
     for (const std::string& name : c.files) b.Put(name, "x");
     b.Put("FILES.BBS", c.catalogue);
-    board::State().settings.extDescPrefix = c.prefix;
-    board::State().nofilePatterns.patterns.push_back("FILES.BBS");
-    board::State().nofilePatterns.count = 1;
+    b.config.settings.extDescPrefix = c.prefix;
+    b.config.nofilePatterns.patterns.push_back("FILES.BBS");
+    b.config.nofilePatterns.count = 1;
     testing::Listings got = b.Run("/K/M/W");
     EXPECT_EQ(got.ascii, c.ascii);
     EXPECT_EQ(got.ansi, c.ansi);
     EXPECT_EQ(b.Read("FILES.BBS"), c.written);
-    EXPECT_EQ(board::State().AreaFiles, static_cast<long>(c.files.size()));
+    EXPECT_EQ(b.counters.AreaFiles, static_cast<long>(c.files.size()));
   }
 }
 
@@ -214,13 +214,14 @@ TEST(EntryScan, NoListingOpenStillCountsAndMarks) {
   TestBoard b;
   b.Put("A.ZIP", "abc");
   b.Put("FILES.BBS", "a.zip x\r\nb.zip y\r\n; note\r\n");
-  board::RunState& st = board::State();
-  st.areaList.areas.push_back({"Quiet", b.AreaPath(), "/K/W"});
-  st.areaList.areaCount = 1;
-  st.CurrentArea = 1;
-  AreaPass(st.areaList.areas[1]);
-  EXPECT_EQ(st.AreaFiles, 1);
-  EXPECT_EQ(st.AreaBytes, 3);
+  board::Config& config = b.config;
+  config.areaList.areas.push_back({"Quiet", b.AreaPath(), "/K/W"});
+  config.areaList.areaCount = 1;
+  const std::unique_ptr<account::Account> account = account::LogAccount();
+  area::Run run{config, Mode::Write, *account, listings::Listings(config.settings), {}};
+  AreaPass(run, 1, config.areaList.areas[1]);
+  EXPECT_EQ(run.counters.AreaFiles, 1);
+  EXPECT_EQ(run.counters.AreaBytes, 3);
   EXPECT_EQ(b.Read("FILES.BBS"), "a.zip x\r\n; note\r\n");
 }
 
@@ -259,9 +260,10 @@ TEST(Reading, JoinsContinuationLines) {
     SCOPED_TRACE(c.title);
     TestBoard b;
     b.Put("files.bbs", c.bytes);
-    board::State().settings.extDescPrefix = c.prefix;
-    ReadCatalogue(board::Area{"", b.AreaPath(), ""});
-    const std::vector<Text>& got = Tables().EntryList;
+    b.config.settings.extDescPrefix = c.prefix;
+    WorkingTables t;
+    ReadCatalogue(b.config.settings, board::Area{"", b.AreaPath(), ""}, t);
+    const std::vector<Text>& got = t.EntryList;
     EXPECT_EQ(std::vector<std::string>(got.begin() + 1, got.end()), c.entries);
   }
 }
@@ -271,7 +273,7 @@ TEST(Reading, AnEntryLongerThanATextIsFatalBeforeAnyChange) {
   std::string catalogue = "a.zip x\r\n";
   for (int i = 0; i < 400; ++i) catalogue += "+" + std::string(99, 'c') + "\r\n";
   b.Put("FILES.BBS", catalogue);
-  board::State().settings.extDescPrefix = "+";
+  b.config.settings.extDescPrefix = "+";
   try {
     b.Run("/W");
     FAIL() << "no fatal error";
@@ -345,7 +347,7 @@ TEST(WriteBack, RewritesTheKeptEntries) {
     chmod((b.AreaDir() / "files.bbs").c_str(), 0640);
     struct stat before;
     ASSERT_EQ(stat((b.AreaDir() / "files.bbs").c_str(), &before), 0);
-    board::RunState& st = board::State();
+    board::Config& st = b.config;
     st.settings.extDescPrefix = "+";
     st.nofilePatterns.patterns.push_back("*.BAK");
     st.nofilePatterns.count = 1;
@@ -427,7 +429,7 @@ TEST(Update, AppendsNewFilesInByteOrder) {
     TestBoard b;
     for (const char* name : {"B.ZIP", "a.zip", "C.BAK", "Z.TXT"}) b.Put(name, "x");
     b.Put("FILES.BBS", c.catalogue);
-    board::RunState& st = board::State();
+    board::Config& st = b.config;
     st.settings.extDescPrefix = "+";
     st.nofilePatterns.patterns.push_back("*.BAK");
     st.nofilePatterns.count = 1;
@@ -453,7 +455,7 @@ TEST(Update, LeavesOutNamesTheCatalogueCannotHold) {
     b.Put(name, "x");
   }
   b.Put("FILES.BBS", "a.zip last\r\n");
-  board::RunState& st = board::State();
+  board::Config& st = b.config;
   st.settings.extDescPrefix = "-";
   st.nofilePatterns.patterns.push_back("FILES.BBS");
   st.nofilePatterns.count = 1;

@@ -1,21 +1,22 @@
 // Reading the catalogue into EntryList, the "/S" sort, and the "/W"
 // write-back.
 
+#include <algorithm>
+
 #include "area/area.h"
-#include "quickstr/quickstr.h"
 #include "board/board.h"
-#include "runlog/runlog.h"
+#include "quickstr/quickstr.h"
 #include "textio/textio.h"
 
 namespace area {
 
-void ReadCatalogue(const board::Area& a) {
-  const Text& prefix = board::State().settings.extDescPrefix;
-  std::vector<Text>& entries = Tables().EntryList;
+void ReadCatalogue(const board::Settings& settings, const board::Area& a, WorkingTables& t) {
+  const Text& prefix = settings.extDescPrefix;
+  std::vector<Text>& entries = t.EntryList;
   entries.resize(1);
 
   const int in = textio::FreeChannel();
-  textio::OpenText(CatalogueName(a), textio::OpenMode::Input, in);
+  textio::OpenText(board::CatalogueName(a), textio::OpenMode::Input, in);
   while (!textio::AtEnd(in)) {
     Text line = textio::ReadLine(in);
     // A continuation line joins the entry above it; before the first entry it
@@ -30,38 +31,51 @@ void ReadCatalogue(const board::Area& a) {
   }
   // Text behind a stray Ctrl-Z (catalogues joined by a copy command hold
   // whole runs of entries there) is no entry, but it is not lost either.
-  Tables().CatalogueTail = textio::ReadTail(in);
-  if (textio::IsPaddingTail(Tables().CatalogueTail)) Tables().CatalogueTail.clear();
+  t.CatalogueTail = textio::ReadTail(in);
+  if (textio::IsPaddingTail(t.CatalogueTail)) t.CatalogueTail.clear();
   textio::CloseChannel(in);
 }
 
-void SortEntries() {
-  std::vector<Text>& entries = Tables().EntryList;
+void SortEntries(WorkingTables& t) {
+  std::vector<Text>& entries = t.EntryList;
   quickstr::QuickSort(1, static_cast<long>(entries.size()) - 1, entries);
 }
 
-void WriteCatalogue(const board::Area& a) {
-  const WorkingTables& t = Tables();
-  const bool dry_run = board::State().dryRun;
-  // The old text, for the account of what changed; only read when someone
-  // listens.
+void WriteCatalogue(Run& run, const board::Area& a, const WorkingTables& t) {
+  const Text catalogue = board::CatalogueName(a);
+  account::Account& account = run.account;
+  // The old text, for the account of what changed; read only when somebody
+  // listens. A dry run appended nothing: its old text is the one the append
+  // would have left.
   Text old_text;
-  const bool noted = dry_run || runlog::IsOpen();
-  if (noted) old_text = textio::FileBytes(CatalogueName(a));
-  if (dry_run) {
-    NoteWriteBack(old_text, KeptText());
-    return;
+  if (account.Listening()) {
+    old_text = textio::FileBytes(catalogue);
+    if (run.mode == Mode::DryRun) old_text = TextAfterAdding(old_text, t.addedLines);
   }
-  const int out = textio::FreeChannel();
-  textio::OpenText(CatalogueName(a), textio::OpenMode::Output, out, textio::Safety::WholeOrNothing);
+  const Text new_text = account.Listening() ? KeptText(t) : Text();
+  if (run.mode == Mode::Write) {
+    const int out = textio::FreeChannel();
+    textio::OpenText(catalogue, textio::OpenMode::Output, out, textio::Safety::WholeOrNothing);
+    for (std::size_t i = 1; i < t.EntryList.size(); ++i) {
+      if (t.KeepFlags[i] != kKeep) continue;
+      textio::WriteText(out, t.EntryList[i]);
+      textio::EndLine(out);
+    }
+    textio::WriteText(out, t.CatalogueTail);
+    textio::CloseChannel(out);
+  }
+  if (!account.Listening()) return;
+
   for (std::size_t i = 1; i < t.EntryList.size(); ++i) {
-    if (t.KeepFlags[i] != kKeep) continue;
-    textio::WriteText(out, t.EntryList[i]);
-    textio::EndLine(out);
+    if (t.KeepFlags[i] == kKeep) continue;
+    const bool excluded =
+        std::binary_search(t.excludedEntries.begin(), t.excludedEntries.end(), i);
+    account.Dropped(t.EntryList[i],
+                    excluded ? account::DropReason::Excluded : account::DropReason::Missing,
+                    LooksLikeHeading(t.EntryList[i]));
   }
-  textio::WriteText(out, t.CatalogueTail);
-  textio::CloseChannel(out);
-  if (noted) NoteWriteBack(old_text, KeptText());
+  account.WroteBack({TextLines(old_text), TextLines(new_text), old_text != new_text,
+                     t.CatalogueTail.size(), TailLines(t.CatalogueTail)});
 }
 
 }  // namespace area

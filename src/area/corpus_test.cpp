@@ -287,7 +287,7 @@ TEST_F(Corpus, NoLineIsLostOrHidden) {
     const Read original = ReadBytes(bytes);
     for (const std::string prefix : {"", "+", "|", " "}) {
       TestBoard b;
-      board::State().settings.extDescPrefix = prefix;
+      b.config.settings.extDescPrefix = prefix;
       Area area;
       area.files.insert("FILES.BBS");
       area.firstMatch = [&b](const std::string& name) {
@@ -415,7 +415,7 @@ TEST_F(Corpus, HandWrittenExpectations) {
     TestBoard b;
     b.Put("FILES.BBS", Bytes(c.catalogue));
     for (const std::string& name : c.files) b.Put(name, "");
-    board::State().settings.extDescPrefix = c.prefix;
+    b.config.settings.extDescPrefix = c.prefix;
     const testing::Listings got = b.Run(c.switches);
     const std::string written = b.Read("FILES.BBS");
     std::size_t at = 0;

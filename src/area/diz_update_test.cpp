@@ -103,24 +103,22 @@ TEST(UpdateWithDiz, NewArchivesGetTheirOwnDescriptions) {
     b.Put("FILES.BBS", before);
     b.Put("OLD.ZIP", "x");
     b.Put(c.file, c.archive);
-    board::RunState& st = board::State();
+    board::Config& st = b.config;
     st.settings.diz = c.diz;
     st.settings.extDescPrefix = c.prefix;
     st.nofilePatterns.patterns.push_back("FILES.BBS");
     st.nofilePatterns.count = 1;
 
     // A dry run writes nothing and reads in the entry the real run appends.
-    st.dryRun = true;
-    b.Run("/U");
-    st.dryRun = false;
+    b.Run("/U", Mode::DryRun);
     EXPECT_EQ(b.Read("FILES.BBS"), before);
-    ASSERT_EQ(Tables().EntryList.size(), 3u);
-    EXPECT_EQ(Tables().EntryList[2] + "\r\n", c.appended);
+    ASSERT_EQ(b.tables.EntryList.size(), 3u);
+    EXPECT_EQ(b.tables.EntryList[2] + "\r\n", c.appended);
 
     b.Run("/U");
     EXPECT_EQ(b.Read("FILES.BBS"), before + c.appended);
     // Read back in the same run, the new lines are the new file's one entry.
-    const std::vector<Text>& entries = Tables().EntryList;
+    const std::vector<Text>& entries = b.tables.EntryList;
     ASSERT_EQ(entries.size(), 3u);
     Text name;
     std::string_view description;
@@ -139,7 +137,7 @@ TEST(UpdateWithDiz, SeveralNewFilesInByteOrder) {
   b.Put("b.zip", MakeArchive("zip", {{"FILE_ID.DIZ", "Bee\r\nsecond\r\n"}}));
   b.Put("a.txt", "plain text");
   b.Put("C.7Z", MakeArchive("7zip", {{"FILE_ID.DIZ", "Sea\r\n"}}));
-  board::RunState& st = board::State();
+  board::Config& st = b.config;
   st.settings.diz = true;
   st.settings.extDescPrefix = "+";
   st.nofilePatterns.patterns.push_back("FILES.BBS");

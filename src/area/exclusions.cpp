@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "area/area.h"
+#include "account/account.h"
 #include "board/board.h"
 #include "diz/diz.h"
 #include "doskit/doskit.h"
@@ -40,18 +41,19 @@ bool ReadsBackAsEntryOf(const Text& name, const std::vector<Text>& lines,
 // carries, when it has one that reads back as the file's entry; otherwise
 // the name and the UPDATE text.
 std::vector<Text> NewFileLines(const board::Area& a, const Text& name,
-                               const board::Settings& settings) {
+                               const board::Settings& settings, account::Account& account) {
   if (settings.diz) {
     const diz::ArchiveDescription found = diz::ReadFileDescription(a.path, name);
     if (found.finding == diz::Finding::Description) {
       std::vector<Text> lines = diz::CatalogueLines(name, found.text, settings.extDescPrefix);
       if (!lines.empty() && ReadsBackAsEntryOf(name, lines, settings.extDescPrefix)) {
-        NoteDescription(name, "from its " + diz::Why(found));
+        account.DescriptionOf(name, "from its " + diz::Why(found));
         return lines;
       }
-      NoteDescription(name, "its " + diz::Why(found) + " would not read back as its entry: the UPDATE text");
+      account.DescriptionOf(
+          name, "its " + diz::Why(found) + " would not read back as its entry: the UPDATE text");
     } else {
-      NoteDescription(name, diz::Why(found) + ": the UPDATE text");
+      account.DescriptionOf(name, diz::Why(found) + ": the UPDATE text");
     }
   }
   return {name + ' ' + settings.updateText};
@@ -59,7 +61,7 @@ std::vector<Text> NewFileLines(const board::Area& a, const Text& name,
 
 // Appends the new files' lines to the catalogue, all or none.
 void AppendLines(const board::Area& a, const std::vector<Text>& lines) {
-  const Text catalogue = CatalogueName(a);
+  const Text catalogue = board::CatalogueName(a);
   const int out = textio::FreeChannel();
   textio::OpenText(catalogue, textio::OpenMode::Append, out, textio::Safety::WholeOrNothing);
   // A last line without its line end would run into the first new name.
@@ -73,9 +75,9 @@ void AppendLines(const board::Area& a, const std::vector<Text>& lines) {
 
 }  // namespace
 
-void BuildExcludeList(const board::Area& a) {
-  const board::NofilePatterns& nofile = board::State().nofilePatterns;
-  std::vector<Text>& excluded = Tables().ExcludeList;
+void BuildExcludeList(const board::Config& config, const board::Area& a, WorkingTables& t) {
+  const board::NofilePatterns& nofile = config.nofilePatterns;
+  std::vector<Text>& excluded = t.ExcludeList;
   excluded.resize(1);
   for (long i = 1; i <= nofile.count; ++i) {
     doskit::FindNames(textio::Join(a.path, nofile.patterns[static_cast<std::size_t>(i)]), excluded);
@@ -83,9 +85,8 @@ void BuildExcludeList(const board::Area& a) {
   quickstr::QuickSort(1, static_cast<long>(excluded.size()) - 1, excluded);
 }
 
-bool UpdateCatalogue(const board::Area& a) {
-  const board::Settings& settings = board::State().settings;
-  WorkingTables& t = Tables();
+bool UpdateCatalogue(Run& run, const board::Area& a, WorkingTables& t) {
+  const board::Settings& settings = run.config.settings;
 
   // The directory's files, sorted, each new until the catalogue names it.
   std::vector<Text> files(1);
@@ -96,7 +97,7 @@ bool UpdateCatalogue(const board::Area& a) {
 
   // The catalogue is read here once, for the look-ups and for the reading
   // step: the name of every file line is the name of the entry it begins.
-  ReadCatalogue(a);
+  ReadCatalogue(settings, a, t);
   // A name that is not among the directory's files is marked in element 0,
   // which holds no file: BinSearch gives 0 for a miss.
   Text name;
@@ -129,13 +130,13 @@ bool UpdateCatalogue(const board::Area& a) {
   // new file's entry is added to EntryList as the reading step would read it
   // back, so that the catalogue is not read again; a line or an entry too
   // long to be read back is left to a real reading, which fails on it.
-  std::vector<Text> lines;
+  std::vector<Text>& lines = t.addedLines;
   bool entries_whole = true;
   for (long i = 1; i <= count; ++i) {
     if (named[static_cast<std::size_t>(i)] != kDrop) continue;
     const Text& file = files[static_cast<std::size_t>(i)];
     Text entry;
-    for (Text& line : NewFileLines(a, file, settings)) {
+    for (Text& line : NewFileLines(a, file, settings, run.account)) {
       if (line.size() > textio::kMaxText) entries_whole = false;
       // The entry as the reading step will join it: continuation lines each
       // after CR LF.
@@ -149,16 +150,28 @@ bool UpdateCatalogue(const board::Area& a) {
   }
   // Nothing new: the catalogue is left untouched.
   if (lines.empty()) return true;
-  // A dry run appends nothing; the entries are taken in all the same.
-  if (!board::State().dryRun) AppendLines(a, lines);
-  if (!entries_whole) return false;
-  TakeInAdditions();
+  // A dry run appends nothing; the entries are taken in all the same, as the
+  // reading step would read them back.
+  if (run.mode == Mode::Write) {
+    AppendLines(a, lines);
+    for (const Text& added : t.added) run.account.Added(added);
+    if (!entries_whole) return false;
+  } else {
+    for (const Text& added : t.added) run.account.Added(added);
+  }
+  for (const Text& entry : t.addedEntries) t.EntryList.push_back(entry);
   return true;
 }
 
-void TakeInAdditions() {
-  WorkingTables& t = Tables();
-  for (const Text& entry : t.addedEntries) t.EntryList.push_back(entry);
+Text TextAfterAdding(std::string_view text, const std::vector<Text>& lines) {
+  if (lines.empty()) return Text(text);
+  Text added;
+  if (!textio::AppendWouldStartLine(text)) added += "\r\n";
+  for (const Text& line : lines) {
+    added += line;
+    added += "\r\n";
+  }
+  return textio::TextAfterAppend(text, added);
 }
 
 }  // namespace area

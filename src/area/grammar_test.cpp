@@ -145,11 +145,5 @@ TEST(Grammar, SwitchesAreSubstrings) {
   EXPECT_FALSE(SwitchOn("", "/U"));
 }
 
-TEST(Grammar, MonthNames) {
-  const std::pair<int, std::string> cases[] = {{0, "???"},  {1, "Jan"}, {2, "Feb"},
-                                               {12, "Dec"}, {13, ""},   {15, ""}};
-  for (const auto& [month, text] : cases) EXPECT_EQ(MonthName(month), text) << month;
-}
-
 }  // namespace
 }  // namespace area

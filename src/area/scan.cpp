@@ -3,51 +3,18 @@
 // listing; present files are counted and every entry is marked to keep or
 // to drop for the write-back.
 
-#include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "area/area.h"
 #include "board/board.h"
 #include "doskit/doskit.h"
-#include "html/html.h"
+#include "listings/listings.h"
 #include "search/search.h"
 #include "textio/textio.h"
 
 namespace area {
 namespace {
-
-constexpr std::string_view kMonthNames = "???JanFebMarAprMayJunJulAugSepOctNovDec";
-
-// The fields of a listing line, as the templates "\          \ " (the name),
-// "######## " (the size) and "##_-\ \_-## " (the date) write them. The
-// fields of a line are formatted once for both listings; the ANSI line puts
-// a colour prefix in front of each field.
-constexpr int kNameWidth = 12;
-constexpr int kSizePositions = 8;
-constexpr int kDayPositions = 2;
-constexpr int kMonthWidth = 3;
-constexpr int kYearPositions = 2;
-
-// The month's 3 characters of kMonthNames; "" past 12, which the month's
-// field fills with blanks.
-std::string_view MonthOf(int month) {
-  const auto at = static_cast<std::size_t>(3 * month);
-  return at < kMonthNames.size() ? kMonthNames.substr(at, 3) : std::string_view();
-}
-
-// The name left-aligned in the 12 characters of the name field, then a blank.
-// A longer name stands whole, followed by one blank, and the rest of its line
-// moves right: cut to 12, it would name a file that no caller can ask for.
-void NameField(std::string_view name, Text& field) {
-  field.clear();
-  if (name.size() <= static_cast<std::size_t>(kNameWidth)) {
-    textio::AppendTextField(field, name, kNameWidth);
-  } else {
-    field = name;
-  }
-  field += ' ';
-}
 
 // A name that could reach outside the area's directory is never searched for.
 bool NameStaysInArea(std::string_view name) {
@@ -57,100 +24,17 @@ bool NameStaysInArea(std::string_view name) {
   return true;
 }
 
-// The listing lines of one entry, written into every enabled listing.
-class EntryLines {
- public:
-  EntryLines(board::Listings& listings, const board::Settings& settings)
-      : listings_(listings), colours_(listings.colours), settings_(settings) {}
-
-  void NonFile(std::string_view entry) const { listings_.TextLine(entry, colours_.textColour); }
-
-  // The ANSI line: missing colour, name field, missing colour, missing text,
-  // description colour, the description whole.
-  void Missing(std::string_view name, std::string_view description) {
-    NameField(name, name_);
-    listings_.Line(
-        [&](int channel) {
-          line_ = name_;
-          line_ += settings_.missingText;
-          line_ += description;
-          textio::WriteText(channel, line_);
-        },
-        [&](Text& line) {
-          line += colours_.missingColour;
-          line += name_;
-          line += colours_.missingColour;
-          line += settings_.missingText;
-          line += colours_.descColour;
-          line += description;
-        });
-  }
-
-  // In the web listing the name, which stands first on the line, links to
-  // the file as it stands on disk.
-  void Present(std::string_view name, const doskit::FoundFile& f, std::string_view description) {
-    NameField(name, name_);
-    size_.clear();
-    if (!settings_.noSize) {
-      textio::AppendNumberField(size_, f.size, kSizePositions);
-      size_ += ' ';
-    }
-    date_.clear();
-    if (!settings_.noDate) {
-      textio::AppendNumberField(date_, f.day, kDayPositions);
-      date_ += '-';
-      textio::AppendTextField(date_, MonthOf(f.month), kMonthWidth);
-      date_ += '-';
-      textio::AppendNumberField(date_, f.year % 100, kYearPositions);
-      date_ += ' ';
-    }
-    const html::Link link{0, name.size(), f.hostName};
-    listings_.Line(
-        [&](int channel) {
-          line_ = name_;
-          line_ += size_;
-          line_ += date_;
-          line_ += description;
-          textio::WriteText(channel, line_);
-        },
-        [&](Text& line) {
-          line += colours_.nameColour;
-          line += name_;
-          if (!settings_.noSize) {
-            line += colours_.sizeColour;
-            line += size_;
-          }
-          if (!settings_.noDate) {
-            line += colours_.dateColour;
-            line += date_;
-          }
-          line += colours_.descColour;
-          line += description;
-        },
-        listings_.WebLinks() ? &link : nullptr);
-  }
-
- private:
-  board::Listings& listings_;
-  const board::ColourSet& colours_;  // wrapped
-  const board::Settings& settings_;
-  // The fields of the line at hand, and the ASCII line itself.
-  Text name_;
-  Text size_;
-  Text date_;
-  Text line_;
-};
-
 }  // namespace
 
-Text MonthName(int month) { return textio::Mid(kMonthNames, 3L * month + 1, 3); }
-
-void ScanEntries(const board::Area& a) {
-  board::RunState& st = board::State();
-  WorkingTables& t = Tables();
-  EntryLines listings(st.listings, st.settings);
+void ScanEntries(Run& run, const board::Area& a, WorkingTables& t) {
+  const board::Settings& settings = run.config.settings;
+  listings::Listings& listings = run.listings;
+  board::Counters& counters = run.counters;
   const bool drop_missing = SwitchOn(a.switches, "/K");
   const bool list_missing = SwitchOn(a.switches, "/M");
+  // Without "/K/W" a missing file's entry stays; one that looks like a
+  // heading is told, since "/K/W" would delete it.
+  const bool deletes_missing = drop_missing && SwitchOn(a.switches, "/W");
   const std::vector<Text>& excluded = t.ExcludeList;
   const long excluded_count = static_cast<long>(excluded.size()) - 1;
 
@@ -166,7 +50,7 @@ void ScanEntries(const board::Area& a) {
   for (std::size_t i = 1; i < t.EntryList.size(); ++i) {
     textio::StopIfInterrupted();  // a scan without listings touches no channel
     const Text& entry = t.EntryList[i];
-    if (IsNonFileEntry(entry, st.settings.extDescPrefix)) {
+    if (IsNonFileEntry(entry, settings.extDescPrefix)) {
       listings.NonFile(entry);
       continue;
     }
@@ -186,14 +70,14 @@ void ScanEntries(const board::Area& a) {
     if (!found) {
       t.missingEntries.push_back(i);
       if (drop_missing) t.KeepFlags[i] = kDrop;
+      if (!deletes_missing && LooksLikeHeading(entry)) run.account.HeadingLikeKept(entry);
       if (list_missing) listings.Missing(name, description);
       continue;
     }
 
-    st.AreaFiles += 1;
-    t.presentFiles += 1;
+    counters.AreaFiles += 1;
     // The bytes count also with NOSIZE on, so the byte totals stay true.
-    st.AreaBytes += found->size;
+    counters.AreaBytes += found->size;
     listings.Present(name, *found, description);
   }
 }

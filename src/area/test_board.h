@@ -1,6 +1,9 @@
 #pragma once
 // Test support, private to area's tests: a temporary board of one area, and
 // an in-process run of its area pass with both listings open.
+//
+// The board's configuration, and the working tables and counters of its last
+// pass, are the test's to set and to look at.
 
 #include <sys/time.h>
 
@@ -10,10 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
+#include "account/account.h"
 #include "area/area.h"
 #include "board/board.h"
+#include "listings/listings.h"
 #include "doskit/doskit.h"
 #include "textio/textio.h"
 
@@ -48,12 +54,8 @@ class TestBoard {
     root_ = mkdtemp(pattern.data());
     area_ = area_dir.empty() ? root_ / "area" : area_dir;
     fs::create_directories(area_);
-    board::ResetState();
-    Tables() = WorkingTables{};
-    board::RunState& st = board::State();
-    UseMarkerColours(st.listings.colours);
-    st.settings.missingText = "MISSING ";
-    st.settings.updateText = "new";
+    config.settings.missingText = "MISSING ";
+    config.settings.updateText = "new";
   }
   ~TestBoard() {
     textio::CloseAll();
@@ -99,28 +101,37 @@ class TestBoard {
   }
 
   // Runs the area pass of this board's one area with both listings open;
-  // the listings lie outside the area's directory.
-  Listings Run(const std::string& switches) {
-    board::RunState& st = board::State();
-    st.areaList.areas.resize(1);
-    st.areaList.areas.push_back({"Test area", AreaPath(), switches});
-    st.areaList.areaCount = 1;
-    st.settings.asciiEnabled = true;
-    st.settings.asciiFileName = (root_ / "avail.txt").string();
-    st.settings.ansiEnabled = true;
-    st.settings.ansiFileName = (root_ / "avail.ans").string();
-    board::Listings& listings = st.listings;
-    listings.ascii = {true, textio::FreeChannel()};
-    textio::OpenText(st.settings.asciiFileName, textio::OpenMode::Output, listings.ascii.channel);
-    listings.ansi = {true, textio::FreeChannel()};
-    textio::OpenText(st.settings.ansiFileName, textio::OpenMode::Output, listings.ansi.channel);
-    st.CurrentArea = 1;
-    AreaPass(st.areaList.areas[1]);
+  // the listings lie outside the area's directory. The account is the real
+  // run's, with no log.
+  Listings Run(const std::string& switches, Mode mode = Mode::Write) {
+    config.areaList.areas.resize(1);
+    config.areaList.areas.push_back({"Test area", AreaPath(), switches});
+    config.areaList.areaCount = 1;
+    config.settings.asciiEnabled = true;
+    config.settings.asciiFileName = (root_ / "avail.txt").string();
+    config.settings.ansiEnabled = true;
+    config.settings.ansiFileName = (root_ / "avail.ans").string();
+    const std::unique_ptr<account::Account> account = account::LogAccount();
+    area::Run run{config, mode, *account, listings::Listings(config.settings), {}};
+    UseMarkerColours(run.listings.colours);
+    listings::Listings& listings = run.listings;
+    listings.ascii.channel = textio::FreeChannel();
+    textio::OpenText(config.settings.asciiFileName, textio::OpenMode::Output,
+                     listings.ascii.channel);
+    listings.ansi.channel = textio::FreeChannel();
+    textio::OpenText(config.settings.ansiFileName, textio::OpenMode::Output, listings.ansi.channel);
+    tables = WorkingTables{};
+    AreaPass(run, 1, config.areaList.areas[1], tables);
+    counters = run.counters;
     textio::CloseChannel(listings.ascii.channel);
     textio::CloseChannel(listings.ansi.channel);
-    listings.ascii = listings.ansi = {};
     return {ReadFile(root_ / "avail.txt"), ReadFile(root_ / "avail.ans")};
   }
+
+  board::Config config;
+  // Of the last pass.
+  WorkingTables tables;
+  board::Counters counters;
 
  private:
   fs::path root_;

@@ -1,5 +1,5 @@
-// The template blocks: HEADER, FOOTER, DIRHEADER and DIRFOOTER lines written
-// into the listings with their macro codes replaced.
+// The template lines of HEADER, FOOTER, DIRHEADER and DIRFOOTER with their
+// macro codes replaced, as they stand in the scope at hand.
 
 #include "board/board.h"
 #include "host/host.h"
@@ -7,18 +7,11 @@
 namespace board {
 namespace {
 
-// The area the run is at, or none outside the area pass.
-const Area* CurrentAreaRecord() {
-  const RunState& s = State();
-  if (s.CurrentArea < 1 || s.CurrentArea > s.areaList.areaCount) return nullptr;
-  return &s.areaList.areas[static_cast<std::size_t>(s.CurrentArea)];
-}
-
 // Appends what the macro code `code` (the character after an exclamation
 // mark) stands for.
-void AppendMacro(Text& out, char code) {
-  const RunState& s = State();
-  const Area* area = CurrentAreaRecord();
+void AppendMacro(Text& out, char code, const Scope& scope) {
+  const Counters& n = scope.counters;
+  const Area* area = scope.area;
   switch (host::FoldCase(code)) {
     case 'A':
       out += textio::DateText();
@@ -27,10 +20,10 @@ void AppendMacro(Text& out, char code) {
       out += textio::TimeText();
       break;
     case 'C':
-      textio::AppendNumber(out, s.areaList.areaCount);
+      textio::AppendNumber(out, scope.config.areaList.areaCount);
       break;
     case 'D':
-      textio::AppendNumber(out, s.CurrentArea);
+      textio::AppendNumber(out, scope.areaNumber);
       break;
     case 'E':
       if (area) out += area->description;
@@ -41,16 +34,16 @@ void AppendMacro(Text& out, char code) {
     case 'G':
       break;
     case 'H':
-      textio::AppendNumber(out, s.AreaFiles);
+      textio::AppendNumber(out, n.AreaFiles);
       break;
     case 'I':
-      textio::AppendNumber(out, s.AreaBytes);
+      textio::AppendNumber(out, n.AreaBytes);
       break;
     case 'J':
-      textio::AppendNumber(out, s.TotalFiles);
+      textio::AppendNumber(out, n.TotalFiles);
       break;
     case 'K':
-      textio::AppendNumber(out, s.TotalBytes);
+      textio::AppendNumber(out, n.TotalBytes);
       break;
     default:  // any other character stands for itself, its case kept
       out += code;
@@ -58,42 +51,25 @@ void AppendMacro(Text& out, char code) {
   }
 }
 
-// The text of a template line with its macro codes replaced, appended to
-// out. The clock is read anew for every code.
-void AppendTemplateText(Text& out, std::string_view text) {
+}  // namespace
+
+void AppendTemplateText(Text& out, std::string_view text, const Scope& scope) {
   std::size_t p = 0;
   while (p < text.size()) {
     std::size_t q = text.find('!', p);
     if (q == std::string_view::npos) q = text.size();
     out.append(text.substr(p, q - p));
-    if (q + 1 < text.size()) AppendMacro(out, text[q + 1]);
+    if (q + 1 < text.size()) AppendMacro(out, text[q + 1], scope);
     // A lone exclamation mark at the end of the text writes nothing.
     p = q + 2;
   }
 }
 
-void WriteTemplateText(int channel, std::string_view text) {
+void PrintTemplateLine(int channel, std::string_view text, const Scope& scope) {
   Text line;
-  AppendTemplateText(line, text);
+  AppendTemplateText(line, text, scope);
   textio::WriteText(channel, line);
-}
-
-}  // namespace
-
-void PrintTemplateLine(int channel, std::string_view text) {
-  WriteTemplateText(channel, text);
   textio::EndLine(channel);
-}
-
-void PrintTemplateBlock(const TemplateBlock& block) {
-  Listings& listings = State().listings;
-  for (const TemplateLine& line : block.lines) {
-    listings.Line([&](int channel) { WriteTemplateText(channel, line.text); },
-                  [&](Text& ansi) {
-                    ansi += line.colourPrefix;
-                    AppendTemplateText(ansi, line.text);
-                  });
-  }
 }
 
 }  // namespace board

@@ -22,13 +22,11 @@ class TemplatesTest : public ::testing::Test {
     char pattern[] = "/tmp/qelt-templates-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    ResetState();
-    RunState& s = State();
     for (int i = 1; i <= 12; ++i) {
-      s.areaList.areas.push_back(
+      config_.areaList.areas.push_back(
           {"Area number " + std::to_string(i), "files\\" + std::to_string(i) + "\\", ""});
     }
-    s.areaList.areaCount = 12;
+    config_.areaList.areaCount = 12;
   }
   void TearDown() override {
     textio::CloseAll();
@@ -39,26 +37,30 @@ class TemplatesTest : public ::testing::Test {
     std::ifstream in(name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  // What PrintTemplateLine writes for the text on a fresh listing line.
-  std::string Expand(std::string_view text) {
+  // What PrintTemplateLine writes for the text on a fresh listing line, at
+  // area `number` (its record when it is one of the areas).
+  std::string Expand(std::string_view text, long number = 0) {
+    const Area* area = number >= 1 && number <= config_.areaList.areaCount
+                           ? &config_.areaList.areas[static_cast<std::size_t>(number)]
+                           : nullptr;
     std::string name = dir_ + "/LINE.TXT";
     int channel = textio::FreeChannel();
     textio::OpenText(name, textio::OpenMode::Output, channel);
-    PrintTemplateLine(channel, text);
+    PrintTemplateLine(channel, text, {config_, counters_, number, area});
     textio::CloseChannel(channel);
     return Contents(name);
   }
 
   std::string dir_;
+  Config config_;
+  Counters counters_;
 };
 
 TEST_F(TemplatesTest, MacroCodes) {
-  RunState& s = State();
-  s.CurrentArea = 2;
-  s.AreaFiles = 3;
-  s.AreaBytes = -5;           // the sign position holds a minus sign
-  s.TotalFiles = 40000;       // past 16 bits: shown whole
-  s.TotalBytes = 5000000000;  // past 32 bits: shown whole
+  counters_.AreaFiles = 3;
+  counters_.AreaBytes = -5;           // the sign position holds a minus sign
+  counters_.TotalFiles = 40000;       // past 16 bits: shown whole
+  counters_.TotalBytes = 5000000000;  // past 32 bits: shown whole
   struct Case {
     const char* text;
     const char* line;
@@ -78,13 +80,12 @@ TEST_F(TemplatesTest, MacroCodes) {
       {"!", "\r\n"},
       {"!!!", "!\r\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Expand(c.text), c.line) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(Expand(c.text, 2), c.line) << c.text;
 }
 
 TEST_F(TemplatesTest, AreaCodesShowNothingOutsideTheAreaPass) {
   for (long current : {0L, 13L}) {
-    State().CurrentArea = current;
-    EXPECT_EQ(Expand("<!E!F>!D"), "<>" + std::string(current == 0 ? " 0 " : " 13 ") + "\r\n");
+    EXPECT_EQ(Expand("<!E!F>!D", current), "<>" + std::string(current == 0 ? " 0 " : " 13 ") + "\r\n");
   }
 }
 
@@ -93,40 +94,6 @@ TEST_F(TemplatesTest, DateAndTime) {
   EXPECT_TRUE(std::regex_match(line, std::regex(R"(\d\d-\d\d-\d{4}\d\d:\d\d:\d\d\|)"
                                                 R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d\r\n)")))
       << line;
-}
-
-TEST_F(TemplatesTest, BlockGoesToTheEnabledListings) {
-  RunState& s = State();
-  s.header.lines = {{"Head !D", "\x1b[0;1m"}, {"", "\x1b[0;m"}};
-  std::string ascii = dir_ + "/A.TXT", ansi = dir_ + "/A.ANS";
-  struct Case {
-    bool ascii, ansi;
-  } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
-  for (const Case& c : cases) {
-    fs::remove(ascii);
-    fs::remove(ansi);
-    s.listings.ascii = {c.ascii, 0};
-    s.listings.ansi = {c.ansi, 0};
-    if (c.ascii) {
-      s.listings.ascii.channel = textio::FreeChannel();
-      textio::OpenText(ascii, textio::OpenMode::Output, s.listings.ascii.channel);
-    }
-    if (c.ansi) {
-      s.listings.ansi.channel = textio::FreeChannel();
-      textio::OpenText(ansi, textio::OpenMode::Output, s.listings.ansi.channel);
-    }
-    PrintTemplateBlock(s.header);
-    PrintTemplateBlock(s.footer);  // no lines: nothing
-    textio::CloseAll();
-    EXPECT_EQ(fs::exists(ascii), c.ascii);
-    EXPECT_EQ(fs::exists(ansi), c.ansi);
-    if (c.ascii) {
-      EXPECT_EQ(Contents(ascii), "Head  0 \r\n\r\n");
-    }
-    if (c.ansi) {
-      EXPECT_EQ(Contents(ansi), "\x1b[0;1mHead  0 \r\n\x1b[0;m\r\n");
-    }
-  }
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ DtaBuffer& DefaultArea() {
   return area;
 }
 
-DtaBuffer& CurrentArea() {
+DtaBuffer& CurrentDta() {
   Registry& r = Areas();
   return r.current != nullptr ? *r.current : DefaultArea();
 }
@@ -161,13 +161,13 @@ void SetDta(DtaBuffer& buffer) {
 void FindFirst(int& status, std::string_view specification, int /*mask*/) {
   internal::Match match;
   status = Current().First(specification, match);
-  if (status == kFound) Fill(CurrentArea(), match);
+  if (status == kFound) Fill(CurrentDta(), match);
 }
 
 void FindNext(int& status) {
   internal::Match match;
   status = Current().Next(match);
-  if (status == kFound) Fill(CurrentArea(), match);
+  if (status == kFound) Fill(CurrentDta(), match);
 }
 
 void DtaName(const DtaBuffer& buffer, textio::Text& name) {

@@ -15,9 +15,8 @@ namespace {
 
 using board::Area;
 using board::ColourSet;
-using board::RunState;
+using board::Config;
 using board::Settings;
-using board::State;
 using board::TemplateBlock;
 using board::TemplateLine;
 using textio::Capitals;
@@ -26,9 +25,9 @@ using textio::Capitals;
 // its caller, so that a fatal error names the field that could not be read.
 class ConfigReader {
  public:
-  explicit ConfigReader(const Text& file_name,
-                        textio::CallSite site = textio::CallSite::current())
-      : fileName_(file_name) {
+  ConfigReader(const Text& file_name, Config& config,
+               textio::CallSite site = textio::CallSite::current())
+      : fileName_(file_name), config_(config) {
     channel_ = textio::FreeChannel();
     // A pipe or a device too: `qelt /dev/stdin` reads the configuration
     // from a pipe.
@@ -59,7 +58,7 @@ class ConfigReader {
     Text value = textio::ReadField(channel_, site);
     if (!place.empty()) {
       runOn_ = true;
-      State().configWarnings.push_back(entryPlace_ + ": " + keyword_ + " takes its " +
+      config_.configWarnings.push_back(entryPlace_ + ": " + keyword_ + " takes its " +
                                        Text(what) + " from " + place + ": \"" + value + "\"");
     }
     endedLine_ = textio::FieldEndedLine(channel_);
@@ -74,6 +73,7 @@ class ConfigReader {
 
  private:
   Text fileName_;
+  Config& config_;  // where the warnings go
   int channel_ = 0;
   Text entryPlace_;
   Text keyword_;
@@ -89,14 +89,14 @@ void ReadTemplateLine(ConfigReader& in, TemplateBlock& block) {
   block.lines.push_back(std::move(line));
 }
 
-void ReportUnknown(const ConfigReader& in, const Text& keyword) {
+void ReportUnknown(const ConfigReader& in, const Text& keyword, Config& config) {
   textio::WriteText(textio::kConsole, "UNKNOWN COMMAND: ");
   textio::WriteText(textio::kConsole, keyword);
   textio::EndLine(textio::kConsole);
   const Text line = in.EntryPlace() + ": unknown keyword " + runlog::Quoted(keyword);
   host::ErrorLine(line);
-  State().unknownKeywords.push_back(line);
-  State().settings.ConfigErrorSeen = true;
+  config.unknownKeywords.push_back(line);
+  config.settings.ConfigErrorSeen = true;
 }
 
 // Seconds of LOCKWAIT: digits only, 0 or more.
@@ -112,8 +112,7 @@ long WaitSeconds(const Text& field, textio::CallSite site = textio::CallSite::cu
 
 // Reads the fields of one entry after its keyword (given in capitals); false
 // when the keyword is none of the table's.
-bool ReadEntry(ConfigReader& in, const Text& word) {
-  RunState& s = State();
+bool ReadEntry(ConfigReader& in, const Text& word, Config& s) {
   Settings& settings = s.settings;
   if (word == "REM") {
     in.DropLine();  // the rest of the line
@@ -194,8 +193,10 @@ Text ConfigFileNameOf(std::string_view tail) {
   return name.empty() ? Text("QELT.CFG") : name;
 }
 
-void ReadConfiguration(const Text& file_name) {
-  ConfigReader in(file_name);
+Config ReadConfiguration(const Text& file_name) {
+  Config config;
+  config.ConfigFileName = file_name;
+  ConfigReader in(file_name, config);
   while (!in.AtEnd()) {
     // A fatal error while an entry is read names the line of its keyword.
     const Text place = in.Place();
@@ -205,9 +206,10 @@ void ReadConfiguration(const Text& file_name) {
     if (word.empty()) continue;  // an empty line, a line of blanks, a lone comma
     // An unknown keyword reads no fields: what follows it is taken as the next
     // keyword, and may be reported in turn.
-    if (!ReadEntry(in, word)) ReportUnknown(in, keyword);
+    if (!ReadEntry(in, word, config)) ReportUnknown(in, keyword, config);
   }
   in.Close();
+  return config;
 }
 
 }  // namespace run

@@ -13,9 +13,6 @@ namespace run {
 namespace {
 
 namespace fs = std::filesystem;
-using board::ResetState;
-using board::RunState;
-using board::State;
 
 class ConfigurationTest : public ::testing::Test {
  protected:
@@ -23,7 +20,6 @@ class ConfigurationTest : public ::testing::Test {
     char pattern[] = "/tmp/qelt-config-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    ResetState();
   }
   void TearDown() override {
     textio::CloseAll();
@@ -34,7 +30,7 @@ class ConfigurationTest : public ::testing::Test {
   void Read(const std::string& text) {
     std::string name = dir_ + "/QELT.CFG";
     std::ofstream(name, std::ios::binary) << text;
-    ReadConfiguration(name);
+    config_ = ReadConfiguration(name);
   }
   // The number of the fatal error that reading the text raises, 0 for none.
   int FailureOf(const std::string& text) {
@@ -47,6 +43,7 @@ class ConfigurationTest : public ::testing::Test {
   }
 
   std::string dir_;
+  board::Config config_;  // as the last Read read it
 };
 
 TEST_F(ConfigurationTest, EveryKeywordStoresItsFields) {
@@ -71,7 +68,7 @@ TEST_F(ConfigurationTest, EveryKeywordStoresItsFields) {
       "FOOTER, , Total !K bytes\r\n"
       "DIRHEADER, 1;33, Area !D: !E\r\n"
       "DIRFOOTER, 0;37, !H files\r\n");
-  const RunState& s = State();
+  const board::Config& s = config_;
   EXPECT_FALSE(s.settings.ConfigErrorSeen);
   EXPECT_TRUE(s.settings.asciiEnabled);
   EXPECT_EQ(s.settings.asciiFileName, "all.txt");  // names are kept as written
@@ -118,7 +115,7 @@ TEST_F(ConfigurationTest, KeywordsInAnyCaseAndEntriesOverSeveralLines) {
   // LF line ends as an editor on the host writes them; fields of one entry
   // may stand on lines of their own.
   Read("area, One\n  one\\ \n/m\nAvail, x.txt\nHeader\n0\n\"  a, b  \"\n");
-  const RunState& s = State();
+  const board::Config& s = config_;
   EXPECT_FALSE(s.settings.ConfigErrorSeen);
   ASSERT_EQ(s.areaList.areaCount, 1);
   EXPECT_EQ(s.areaList.areas[1].path, "one\\");
@@ -138,7 +135,7 @@ TEST_F(ConfigurationTest, RemDropsTheRestOfItsLineOrTheNextLine) {
       "   \r\n"
       ",\r\n"
       "AVAILANSI, kept.ans\r\n");
-  const RunState& s = State();
+  const board::Config& s = config_;
   EXPECT_FALSE(s.settings.ConfigErrorSeen);
   EXPECT_FALSE(s.settings.asciiEnabled);
   EXPECT_EQ(s.settings.ansiFileName, "kept.ans");
@@ -159,7 +156,7 @@ TEST_F(ConfigurationTest, UnknownKeywordsAreReportedAndReadingGoesOn) {
             "UNKNOWN COMMAND: a b\n"
             "UNKNOWN COMMAND: C\n"
             "UNKNOWN COMMAND: two\n");
-  const RunState& s = State();
+  const board::Config& s = config_;
   EXPECT_TRUE(s.settings.ConfigErrorSeen);
   EXPECT_EQ(s.header.lines.at(0).text, "one");
   EXPECT_EQ(s.settings.asciiFileName, "after.txt");
@@ -174,7 +171,7 @@ TEST_F(ConfigurationTest, RepeatedKeywordsKeepTheLastValueOrAppend) {
       "COLOR, 1, 2, 3, 4, 5, 6\r\nCOLOR, a, b, c, d, e, f\r\n"
       "NODATE\r\nNODATE\r\n"
       "NOFILE, one\r\nNOFILE, two\r\n");
-  const RunState& s = State();
+  const board::Config& s = config_;
   EXPECT_EQ(s.settings.missingText, "second");
   EXPECT_EQ(s.settings.asciiFileName, "b.txt");
   EXPECT_EQ(s.settings.htmlFileName, "b.htm");
@@ -193,7 +190,7 @@ TEST_F(ConfigurationTest, ListsHaveNoFixedCapacity) {
   for (int i = 1; i <= 51; ++i) text += "HEADER, 0, line " + std::to_string(i) + "\r\n";
   for (int i = 1; i <= 101; ++i) text += "NOFILE, *." + std::to_string(i) + "\r\n";
   Read(text);
-  const RunState& s = State();
+  const board::Config& s = config_;
   ASSERT_EQ(s.areaList.areaCount, 501);
   EXPECT_EQ(s.areaList.areas[501].description, "Area 501");
   ASSERT_EQ(s.header.lines.size(), 51u);
@@ -223,7 +220,7 @@ TEST_F(ConfigurationTest, TheEndOfTheFileInsideAnEntry) {
       {"HEADER, 0, \"\"", 0},
   };
   for (const Case& c : cases) {
-    ResetState();
+    config_ = {};
     textio::CloseAll();
     EXPECT_EQ(FailureOf(c.text), c.number) << c.text;
   }
@@ -284,13 +281,13 @@ TEST_F(ConfigurationTest, NoticesAreTiedToTheLineOfTheirEntry) {
       {"AREA, Here, , /W\r\nAREA, Root, C:, /W\r\n", {}, {}},  // the current directory; a drive
   };
   for (const auto& c : cases) {
-    ResetState();
+    config_ = {};
     Read(c.text);
     // The name of the configuration, as given, stands in front of every line.
     const std::string name = dir_ + "/QELT.CFG";
     std::vector<std::string> unknown, warnings;
-    for (const auto& line : State().unknownKeywords) unknown.push_back(line.substr(name.size()));
-    for (const auto& line : State().configWarnings) {
+    for (const auto& line : config_.unknownKeywords) unknown.push_back(line.substr(name.size()));
+    for (const auto& line : config_.configWarnings) {
       std::string rest = line.substr(name.size());
       for (auto at = rest.find(name); at != std::string::npos; at = rest.find(name)) {
         rest.erase(at, name.size());
@@ -299,17 +296,17 @@ TEST_F(ConfigurationTest, NoticesAreTiedToTheLineOfTheirEntry) {
     }
     EXPECT_EQ(unknown, c.unknown) << c.text;
     EXPECT_EQ(warnings, c.warnings) << c.text;
-    EXPECT_EQ(State().settings.ConfigErrorSeen, !c.unknown.empty()) << c.text;
+    EXPECT_EQ(config_.settings.ConfigErrorSeen, !c.unknown.empty()) << c.text;
   }
 }
 
 TEST_F(ConfigurationTest, LogAndLockWait) {
-  EXPECT_EQ(State().settings.lockWait, 600);
+  EXPECT_EQ(config_.settings.lockWait, 600);
   Read("LOG, logs\\qelt.log\r\nLOCKWAIT, 30\r\n");
-  EXPECT_EQ(State().settings.logFileName, "logs\\qelt.log");
-  EXPECT_EQ(State().settings.lockWait, 30);
+  EXPECT_EQ(config_.settings.logFileName, "logs\\qelt.log");
+  EXPECT_EQ(config_.settings.lockWait, 30);
   for (const char* bad : {"LOCKWAIT, ten\r\n", "LOCKWAIT, -1\r\n", "LOCKWAIT, \r\n"}) {
-    ResetState();
+    config_ = {};
     EXPECT_EQ(FailureOf(bad), textio::err::kIllegalFunctionCall) << bad;
   }
 }

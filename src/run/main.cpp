@@ -2,14 +2,12 @@
 // is caught.
 
 #include <chrono>
-#include <cstdio>
+#include <memory>
 #include <new>
-#include <string>
 
-#include "board/board.h"
+#include "account/account.h"
 #include "host/host.h"
 #include "run/run.h"
-#include "runlog/runlog.h"
 #include "textio/textio.h"
 
 int main(int argc, char** argv) {
@@ -19,12 +17,14 @@ int main(int argc, char** argv) {
   // SIGINT, SIGTERM and SIGHUP end the run at its next safe point, through
   // the fatal path that undoes every file half written.
   host::CatchInterrupts();
+  // The run's account, once the run knows whether it is a dry run.
+  std::unique_ptr<account::Account> account;
   int status = 0;
   try {
-    status = run::Main(argc, argv);
+    status = run::Main(argc, argv, account);
   } catch (const textio::FatalError& error) {
     textio::ReportFatal(error);
-    if (board::State().dryRun) textio::WriteReportLine(textio::ErrorLineOf(error));
+    if (account) account->Failed(error);
   } catch (const std::bad_alloc&) {
     // The store that holds the run's lists and texts is exhausted.
     textio::FatalError error;
@@ -32,18 +32,13 @@ int main(int argc, char** argv) {
     error.message = textio::MessageText(error.number);
     error.unit = "QELT0729";
     textio::ReportFatal(error);
+    if (account) account->Failed(error);
   }
   int end = textio::Terminate();
   if (end != 0) status = end;
 
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  char elapsed[32];
-  std::snprintf(elapsed, sizeof elapsed, "%.1f", seconds);
-  runlog::Event("end: " + std::string(elapsed) + " s, exit status " + std::to_string(status));
-  runlog::Close();
-  if (board::State().dryRun) {
-    textio::WriteReportLine("The run would end with exit status " + std::to_string(status) + ".");
-  }
+  if (account) account->Ended(status, seconds);
   return status;
 }

@@ -2,23 +2,21 @@
 
 #include "run/run.h"
 
-#include <iterator>
+#include <vector>
 #include <string_view>
 
 #include "area/area.h"
+#include "account/account.h"
 #include "board/board.h"
 #include "host/host.h"
+#include "listings/listings.h"
 #include "run/options.h"
-#include "runlog/runlog.h"
 
 #ifndef QELT_VERSION
 #error "QELT_VERSION is set by the build from project(VERSION)"
 #endif
 
 namespace run {
-
-const std::string_view BannerText =
-    "QELT 90.07.29  File area listings for bulletin boards; free to copy and share.";
 
 float ElapsedSeconds(float start, float now) {
   // The clock starts again at 0 at midnight.
@@ -29,8 +27,7 @@ float ElapsedSeconds(float start, float now) {
 
 namespace {
 
-using board::PrintTemplateBlock;
-using board::RunState;
+using board::BannerText;
 using textio::kConsole;
 
 void ConsoleLine(std::string_view text) {
@@ -44,41 +41,33 @@ void ShowUsage() {
   for (std::string_view line : UsageLines()) ConsoleLine(line);
 }
 
-// Locks the files that the run writes: both listings, and the catalogue of
+// Locks the files that the run writes: the listings, and the catalogue of
 // every area whose "/U" or "/W" changes it (an area that only reads its
 // catalogue need not wait for another run). All of them are taken before
 // anything changes, unless there are more than the process may hold open:
 // then each area takes its catalogue's lock for its own pass.
-void LockFilesWritten(RunState& s) {
+void LockFilesWritten(area::Run& run) {
+  const board::Config& config = run.config;
+  const board::Settings& settings = config.settings;
   std::vector<Text> names;
-  if (s.settings.asciiEnabled) names.push_back(s.settings.asciiFileName);
-  if (s.settings.ansiEnabled) names.push_back(s.settings.ansiFileName);
-  if (s.settings.htmlEnabled) names.push_back(s.settings.htmlFileName);
+  if (settings.asciiEnabled) names.push_back(settings.asciiFileName);
+  if (settings.ansiEnabled) names.push_back(settings.ansiFileName);
+  if (settings.htmlEnabled) names.push_back(settings.htmlFileName);
   const std::size_t listings = names.size();
-  for (long n = 1; n <= s.areaList.areaCount; ++n) {
-    const board::Area& a = s.areaList.areas[static_cast<std::size_t>(n)];
-    if (area::WritesCatalogue(a)) names.push_back(area::CatalogueName(a));
+  for (long n = 1; n <= config.areaList.areaCount; ++n) {
+    const board::Area& a = config.areaList.areas[static_cast<std::size_t>(n)];
+    if (area::WritesCatalogue(a)) names.push_back(board::CatalogueName(a));
   }
   if (!textio::RoomForLocks(names.size())) {
-    s.lockEachArea = true;
+    run.lockEachArea = true;
     names.resize(listings);
   }
-  textio::LockForWriting(names, s.settings.lockWait);
-}
-
-// A dry run's report opens with what the configuration reader noticed.
-void ReportConfiguration(const RunState& s) {
-  textio::WriteReportLine("Dry run of " + s.ConfigFileName + ": nothing is written.");
-  for (const Text& line : s.unknownKeywords) textio::WriteReportLine(line);
-  for (const Text& line : s.configWarnings) textio::WriteReportLine(line + " (warning)");
-  if (s.settings.ConfigErrorSeen) {
-    textio::WriteReportLine("The run would stop here on its unknown keywords.");
-  }
+  textio::LockForWriting(names, settings.lockWait);
 }
 
 }  // namespace
 
-int Main(int argc, char** argv) {
+int Main(int argc, char** argv, std::unique_ptr<account::Account>& account) {
   const Options options =
       ParseCommandLine(std::vector<std::string_view>(argv + (argc > 0 ? 1 : 0), argv + argc));
   if (!options.error.empty()) {
@@ -108,30 +97,26 @@ int Main(int argc, char** argv) {
   const bool dry_run = options.dryRun;
   const Text& tail = options.tail;
 
-  board::ResetState();
-  RunState& s = board::State();
-  s.dryRun = dry_run;
+  // A dry run is this run with the dry run's account: its report goes to
+  // standard output. It writes no log, no lock and no listing, and its area
+  // passes write no catalogue.
+  const area::Mode mode = dry_run ? area::Mode::DryRun : area::Mode::Write;
+  account = dry_run ? account::ReportAccount() : account::LogAccount();
   // A dry run's standard output is its report; a quiet run leaves what went
   // wrong to standard error. Either way the transcript goes nowhere.
   if (dry_run || options.quiet) host::ConsoleSilence();
-  s.StartTime = textio::ClockSeconds();
+  const float start = textio::ClockSeconds();
   textio::ClearScreen();
   ConsoleLine(BannerText);
   ConsoleLine("");
 
-  s.ConfigFileName = ConfigFileNameOf(tail);
+  const Text file_name = ConfigFileNameOf(tail);
   textio::WriteText(kConsole, "Reading ");
-  textio::WriteText(kConsole, s.ConfigFileName);
+  textio::WriteText(kConsole, file_name);
   textio::EndLine(kConsole);
-  ReadConfiguration(s.ConfigFileName);
-  if (dry_run) {
-    ReportConfiguration(s);
-  } else if (!s.settings.logFileName.empty()) {
-    runlog::Open(s.settings.logFileName);
-    runlog::Event("start: configuration " + s.ConfigFileName);
-    for (const Text& line : s.unknownKeywords) runlog::Event(line);
-  }
-  if (s.settings.ConfigErrorSeen) {
+  const board::Config config = ReadConfiguration(file_name);
+  account->ConfigurationRead(config);
+  if (config.settings.ConfigErrorSeen) {
     // Nothing more is written: no listing is opened or emptied, no catalogue
     // touched. The status tells a batch job that the run did not happen.
     textio::Beep();
@@ -139,57 +124,33 @@ int Main(int argc, char** argv) {
   }
 
   // The colours as read stay in the settings; the listings hold them wrapped.
-  s.listings.Configure(s.settings);
+  area::Run run{config, mode, *account, listings::Listings(config.settings), {}};
   ConsoleLine("");
-  if (!s.listings.AnyEnabled()) {
+  if (!run.listings.AnyEnabled()) {
     ConsoleLine("NO OUTPUT DEFINED!  USE AVAIL OR AVAILANSI!");
   }
 
-  if (dry_run) {
-    // The listings in the order the run opens them, each checked as the run
-    // checks it before opening any.
-    struct Named {
-      bool enabled;
-      const Text& name;
-      const char* kind;
-    };
-    const Named listings[] = {{s.listings.ascii.enabled, s.settings.asciiFileName, "ASCII"},
-                              {s.listings.ansi.enabled, s.settings.ansiFileName, "ANSI"},
-                              {s.listings.web.enabled, s.settings.htmlFileName, "web"}};
-    for (std::size_t i = 0; i < std::size(listings); ++i) {
-      if (!listings[i].enabled) continue;
-      textio::WriteReportLine(Text("The ") + listings[i].kind + " listing " + listings[i].name +
-                              " would be written.");
-      // As the run would: one file with the configuration, a catalogue or an
-      // earlier listing, by any name.
-      if (const int error = ListingConflictAt(i); error != 0) {
-        const textio::ErrorSubject about(listings[i].name);
-        textio::Fail(error);
-      }
-    }
-    // Every write meant for a listing is skipped.
-    s.listings.ascii.enabled = false;
-    s.listings.ansi.enabled = false;
-    s.listings.web.enabled = false;
-  } else {
-    LockFilesWritten(s);
+  // Every listing is checked before any is opened, or anything locked.
+  run.listings.Check(config, *account);
+  if (mode == area::Mode::Write) {
+    LockFilesWritten(run);
+    run.listings.Open(config);
   }
-  OpenListings();
-  PrintTemplateBlock(s.header);
-  if (s.settings.listAreas) WriteAreaIndex();
-  for (long n = 1; n <= s.areaList.areaCount; ++n) {
-    s.CurrentArea = n;
-    area::AreaPass(s.areaList.areas[static_cast<std::size_t>(n)]);
+  const board::AreaList& areas = config.areaList;
+  run.listings.Block(config.header, {config, run.counters, 0, nullptr});
+  if (config.settings.listAreas) run.listings.AreaIndex(areas);
+  for (long n = 1; n <= areas.areaCount; ++n) {
+    area::AreaPass(run, n, areas.areas[static_cast<std::size_t>(n)]);
   }
-  s.CurrentArea = s.areaList.areaCount + 1;
-  PrintTemplateBlock(s.footer);
-  FinishListings();
+  // Behind the pass, !D shows the number after the last area.
+  run.listings.Block(config.footer, {config, run.counters, areas.areaCount + 1, nullptr});
+  run.listings.Finish();
 
   // The first line end finishes the last area's console line.
   textio::EndLine(kConsole);
   textio::EndLine(kConsole);
   textio::WriteTemplate(kConsole, "Elapsed time: ###.# sec",
-                        {ElapsedSeconds(s.StartTime, textio::ClockSeconds())});
+                        {ElapsedSeconds(start, textio::ClockSeconds())});
   textio::EndLine(kConsole);
   return 0;
 }

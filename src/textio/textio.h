@@ -240,6 +240,14 @@ bool IsPaddingTail(std::string_view tail);
 // text ends, at the first Ctrl-Z; a tail behind it that is not padding follows
 // the new text when the channel is closed.
 bool AppendStartsLine(int channel, CallSite site = CallSite::current());
+// The same for a file that holds `file`, before an Append channel is opened
+// on it.
+bool AppendWouldStartLine(std::string_view file);
+// What a file that holds `file` holds after an Append channel opened on it
+// wrote `added` and was closed: the text up to its first Ctrl-Z, `added`, and
+// the tail from that Ctrl-Z unless it is padding; the file as it was when
+// nothing was written.
+std::string TextAfterAppend(std::string_view file, std::string_view added);
 // What a DOS-style name stands for on the disk, so that two names can be told
 // to be one file: the file itself where it exists (also through symbolic and
 // hard links), else the place an open would create it at. `known` is false

@@ -1,34 +1,48 @@
+#include "listings/listings.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 
-#include "board/board.h"
-
-namespace board {
+namespace listings {
 namespace {
 
-TEST(WrapColour, EscapeSequence) {
-  EXPECT_EQ(WrapColour("1;33"), "\x1b[0;1;33m");
-  EXPECT_EQ(WrapColour(""), "\x1b[0;m");
-}
+namespace fs = std::filesystem;
 
-TEST(Listings, ConfigureWrapsTheColoursAndLeavesTheSettingsAsRead) {
-  Settings settings;
+class ListingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qelt-listings-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    textio::CloseAll();
+    fs::remove_all(dir_);
+  }
+  static std::string Contents(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::string dir_;
+};
+
+TEST(Listings, TheColoursAreWrappedAndTheSettingsLeftAsRead) {
+  board::Settings settings;
   settings.asciiEnabled = false;
   settings.ansiEnabled = true;
   settings.colours = {"1;36", "0;32", "0;33", "0;37", "1;31", ""};
-  Listings listings;
-  listings.Configure(settings);
+  Listings listings(settings);
   EXPECT_FALSE(listings.ascii.enabled);
   EXPECT_TRUE(listings.ansi.enabled);
   EXPECT_TRUE(listings.AnyEnabled());
   EXPECT_EQ(listings.ansi.channel, 0);  // nothing is opened
-  const ColourSet& c = listings.colours;
+  const board::ColourSet& c = listings.colours;
   EXPECT_EQ(c.nameColour, "\x1b[0;1;36m");
   EXPECT_EQ(c.sizeColour, "\x1b[0;0;32m");
   EXPECT_EQ(c.dateColour, "\x1b[0;0;33m");
@@ -39,19 +53,20 @@ TEST(Listings, ConfigureWrapsTheColoursAndLeavesTheSettingsAsRead) {
 }
 
 TEST(Listings, TheWebListingAloneStillWantsTheAnsiLines) {
-  Settings settings;
+  board::Settings settings;
   settings.htmlEnabled = true;
   settings.htmlLinks = true;
-  Listings listings;
-  listings.Configure(settings);
+  Listings listings(settings);
   EXPECT_TRUE(listings.AnyEnabled());
   EXPECT_FALSE(listings.ansi.enabled);
+  EXPECT_FALSE(listings.AnsiLinesWanted());  // not before the page is open
+  listings.web.channel = 7;
   EXPECT_TRUE(listings.AnsiLinesWanted());
   EXPECT_TRUE(listings.WebLinks());
   settings.htmlEnabled = false;  // HTMLBASE alone makes no page
-  listings.Configure(settings);
-  EXPECT_FALSE(listings.AnyEnabled());
-  EXPECT_FALSE(listings.WebLinks());
+  const Listings none(settings);
+  EXPECT_FALSE(none.AnyEnabled());
+  EXPECT_FALSE(none.WebLinks());
 }
 
 // An ANSI line reaches the web listing row by row, whatever line end its
@@ -72,10 +87,9 @@ TEST(Listings, AnsiLinesReachTheWebListingRowByRow) {
       {"a\n\rb", "<a href=\"x\">a</a>\r\n\r\nb\r\n"},
   };
   for (const auto& c : cases) {
-    Settings settings;
+    board::Settings settings;
     settings.htmlEnabled = true;
-    Listings listings;
-    listings.Configure(settings);
+    Listings listings(settings);
     listings.web.channel = textio::FreeChannel();
     textio::OpenText(page_name, textio::OpenMode::Output, listings.web.channel);
     listings.page.Begin(listings.web.channel, "", "");
@@ -98,5 +112,42 @@ TEST(Listings, AnsiLinesReachTheWebListingRowByRow) {
   std::filesystem::remove_all(pattern);
 }
 
+TEST_F(ListingsTest, BlockGoesToTheOpenListings) {
+  board::Config config;
+  config.header.lines = {{"Head !D", "\x1b[0;1m"}, {"", "\x1b[0;m"}};
+  const board::Counters counters;
+  const board::Scope scope{config, counters, 0, nullptr};
+  Listings listings(config.settings);
+  std::string ascii = dir_ + "/A.TXT", ansi = dir_ + "/A.ANS";
+  struct Case {
+    bool ascii, ansi;
+  } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+  for (const Case& c : cases) {
+    fs::remove(ascii);
+    fs::remove(ansi);
+    listings.ascii = {c.ascii, 0};
+    listings.ansi = {c.ansi, 0};
+    if (c.ascii) {
+      listings.ascii.channel = textio::FreeChannel();
+      textio::OpenText(ascii, textio::OpenMode::Output, listings.ascii.channel);
+    }
+    if (c.ansi) {
+      listings.ansi.channel = textio::FreeChannel();
+      textio::OpenText(ansi, textio::OpenMode::Output, listings.ansi.channel);
+    }
+    listings.Block(config.header, scope);
+    listings.Block(config.footer, scope);  // no lines: nothing
+    textio::CloseAll();
+    EXPECT_EQ(fs::exists(ascii), c.ascii);
+    EXPECT_EQ(fs::exists(ansi), c.ansi);
+    if (c.ascii) {
+      EXPECT_EQ(Contents(ascii), "Head  0 \r\n\r\n");
+    }
+    if (c.ansi) {
+      EXPECT_EQ(Contents(ansi), "\x1b[0;1mHead  0 \r\n\x1b[0;m\r\n");
+    }
+  }
+}
+
 }  // namespace
-}  // namespace board
+}  // namespace listings

@@ -8,10 +8,9 @@
 #include <iterator>
 #include <string>
 
-#include "board/board.h"
-#include "run/run.h"
+#include "listings/listings.h"
 
-namespace run {
+namespace listings {
 namespace {
 
 namespace fs = std::filesystem;
@@ -20,19 +19,20 @@ TEST(Listings, AreaIndexLinesAreNeverBroken) {
   char pattern[] = "/tmp/qelt-listings-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string dir = pattern;
-  board::ResetState();
-  board::RunState& s = board::State();
+  board::Config config;
+  board::AreaList& areas = config.areaList;
   for (int i = 1; i <= 12; ++i) {
-    s.areaList.areas.push_back(
+    areas.areas.push_back(
         {"Area number " + std::to_string(i), "files\\" + std::to_string(i) + "\\", ""});
   }
-  for (int i = 13; i <= 1000; ++i) s.areaList.areas.push_back({"D" + std::to_string(i), "", ""});
-  s.areaList.areaCount = 1000;
+  for (int i = 13; i <= 1000; ++i) areas.areas.push_back({"D" + std::to_string(i), "", ""});
+  areas.areaCount = 1000;
   std::string name = dir + "/INDEX.TXT";
-  s.listings.ascii = {true, textio::FreeChannel()};
-  textio::OpenText(name, textio::OpenMode::Output, s.listings.ascii.channel);
-  WriteAreaIndex();
-  textio::CloseChannel(s.listings.ascii.channel);
+  Listings listings(config.settings);
+  listings.ascii = {true, textio::FreeChannel()};
+  textio::OpenText(name, textio::OpenMode::Output, listings.ascii.channel);
+  listings.AreaIndex(areas);
+  textio::CloseChannel(listings.ascii.channel);
   std::ifstream in(name, std::ios::binary);
   const std::string index(std::istreambuf_iterator<char>(in), {});
   EXPECT_EQ(std::count(index.begin(), index.end(), '\n'), 1001);
@@ -45,4 +45,4 @@ TEST(Listings, AreaIndexLinesAreNeverBroken) {
 }
 
 }  // namespace
-}  // namespace run
+}  // namespace listings

@@ -1,0 +1,79 @@
+// The account of a real run: the run's log, one stamped line per fact.
+
+#include <cstdio>
+#include <string>
+
+#include "account/account.h"
+#include "account/forms.h"
+#include "runlog/runlog.h"
+
+namespace account {
+namespace {
+
+class Log final : public Account {
+ public:
+  bool Listening() const override { return runlog::IsOpen(); }
+
+  void ConfigurationRead(const board::Config& config) override {
+    if (config.settings.logFileName.empty()) return;
+    runlog::Open(config.settings.logFileName);
+    runlog::Event("start: configuration " + config.ConfigFileName);
+    for (const Text& line : config.unknownKeywords) runlog::Event(line);
+  }
+  // The log tells what was written, not what is about to be.
+  void ListingToWrite(std::string_view, const Text&) override {}
+  // The fatal report has put the error into the log already: it also
+  // reports the failures met while the channels are closed at the end.
+  void Failed(const textio::FatalError&) override {}
+  void Ended(int status, double seconds) override {
+    char elapsed[32];
+    std::snprintf(elapsed, sizeof elapsed, "%.1f", seconds);
+    runlog::Event("end: " + std::string(elapsed) + " s, exit status " + std::to_string(status));
+    runlog::Close();
+  }
+
+  void AreaBegins(long number, const board::Area& a) override {
+    tag_ = "area " + std::to_string(number) + ": ";
+    runlog::Event(tag_ + runlog::Quoted(a.description) + ", path " + runlog::Quoted(a.path) +
+                  ", switches " + runlog::Quoted(a.switches));
+  }
+  void Added(std::string_view name) override {
+    runlog::Event(tag_ + "/U added " + std::string(name));
+  }
+  void DescriptionOf(std::string_view name, std::string_view how) override {
+    if (!Listening()) return;
+    runlog::Event(tag_ + "DIZ " + std::string(name) + ": " + OneLine(how));
+  }
+  void HeadingLikeKept(std::string_view) override {}
+  void Scanned(const ScanFigures& figures) override {
+    if (!Listening()) return;
+    runlog::Event(tag_ + FiguresText(figures));
+  }
+  void Dropped(std::string_view entry, DropReason why, bool) override {
+    if (!Listening()) return;
+    runlog::Event(tag_ + "/W dropped " + EntryText(entry) + ": " +
+                  (why == DropReason::Excluded ? "a NOFILE pattern excludes its file"
+                                               : "its file is missing"));
+  }
+  void WroteBack(const WriteBackFigures& f) override {
+    if (!f.changed) {
+      runlog::Event(tag_ + "/W left the catalogue as it was (" + Lines(f.linesBefore) + ")");
+    } else {
+      runlog::Event(tag_ + "/W changed the catalogue: " + Lines(f.linesBefore) + " before, " +
+                    Lines(f.linesAfter) + " now");
+    }
+    if (f.tailBytes != 0) {
+      runlog::Event(tag_ + "/W kept the " + std::to_string(f.tailBytes) +
+                    " bytes behind a Ctrl-Z (" + Lines(f.tailLines) + "), behind the entries");
+    }
+  }
+
+ private:
+  Text tag_;  // "area 3: "
+};
+
+}  // namespace
+
+std::unique_ptr<Account> LogAccount() { return std::make_unique<Log>(); }
+
+}  // namespace account

@@ -1,0 +1,162 @@
+// The listings' ends: checked and opened with their preambles, the area
+// index, and closed together.
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "listings/listings.h"
+
+namespace listings {
+namespace {
+
+void Announce(const Text& file_name, std::string_view kind) {
+  textio::WriteText(textio::kConsole, "Writing ");
+  textio::WriteText(textio::kConsole, file_name);
+  textio::WriteText(textio::kConsole, kind);
+  textio::EndLine(textio::kConsole);
+}
+
+// Announces the listing on the console and opens it; returns its channel.
+int OpenListing(const Text& file_name, std::string_view kind) {
+  Announce(file_name, kind);
+  int channel = textio::FreeChannel();
+  textio::OpenText(file_name, textio::OpenMode::Output, channel, textio::Safety::WholeOrNothing);
+  return channel;
+}
+
+// What keeps a listing from being opened: 55 "File already open" when it is
+// one file with one of `others` (by any name: a link, another case, another
+// path), 75 "Path/File access error" when it exists as something a listing
+// cannot be written to as a whole file (a directory, a device, a pipe, a
+// socket); else 0. A name that cannot be resolved is left to its open.
+int ListingConflict(const textio::FileIdentity& listing,
+                    const std::vector<textio::FileIdentity>& others) {
+  if (!listing.known) return 0;
+  if (listing.exists && !listing.regular) {
+    return textio::err::kPathFileAccessError;
+  }
+  for (const textio::FileIdentity& other : others) {
+    if (other.known && other.key == listing.key) return textio::err::kFileAlreadyOpen;
+  }
+  return 0;
+}
+
+struct NamedListing {
+  bool enabled;
+  const Text& name;
+  std::string_view kind;     // as the account names it
+  std::string_view console;  // as the console announces it
+};
+
+// The listings in the order they are opened.
+struct Named {
+  NamedListing listings[3];
+};
+
+Named NamedListings(const Listings& l, const board::Settings& s) {
+  return {{{l.ascii.enabled, s.asciiFileName, "ASCII", " in ASCII"},
+           {l.ansi.enabled, s.ansiFileName, "ANSI", " in ANSI"},
+           {l.web.enabled, s.htmlFileName, "web", " in HTML"}}};
+}
+
+// The description starts in column 10. From area 1000 on, "Area" and the
+// number already pass that column and the tab stop would end the line, so
+// the description follows the number's blank on the same line.
+constexpr int kIndexColumn = 10;
+
+void WriteIndexLine(int channel, long n, const board::Area& area) {
+  textio::WriteText(channel, "Area");
+  textio::WriteNumber(channel, n);
+  if (n < 1000) textio::TabStop(channel, kIndexColumn);
+  textio::WriteText(channel, area.description);
+}
+
+// The same line appended to the empty text `line`: it starts in column 1, so
+// the tab stop fills with blanks up to column 10.
+void AppendIndexLine(Text& line, long n, const board::Area& area) {
+  line += "Area";
+  textio::AppendNumber(line, n);
+  if (n < 1000 && line.size() < kIndexColumn - 1) line.append(kIndexColumn - 1 - line.size(), ' ');
+  line += area.description;
+}
+
+}  // namespace
+
+int Listings::ConflictAt(const board::Config& config, std::size_t index) const {
+  const Named named = NamedListings(*this, config.settings);
+  std::vector<textio::FileIdentity> files;
+  files.push_back(textio::IdentifyFile(config.ConfigFileName));
+  for (long n = 1; n <= config.areaList.areaCount; ++n) {
+    files.push_back(textio::IdentifyFile(
+        board::CatalogueName(config.areaList.areas[static_cast<std::size_t>(n)])));
+  }
+  for (std::size_t i = 0; i < std::size(named.listings) && i <= index; ++i) {
+    if (!named.listings[i].enabled) continue;
+    const textio::FileIdentity id = textio::IdentifyFile(named.listings[i].name);
+    if (i == index) return ListingConflict(id, files);
+    files.push_back(id);
+  }
+  return 0;
+}
+
+void Listings::Check(const board::Config& config, account::Account& account) const {
+  const Named named = NamedListings(*this, config.settings);
+  for (std::size_t i = 0; i < std::size(named.listings); ++i) {
+    const NamedListing& listing = named.listings[i];
+    if (!listing.enabled) continue;
+    account.ListingToWrite(listing.kind, listing.name);
+    if (const int error = ConflictAt(config, i); error != 0) {
+      for (std::size_t j = 0; j <= i; ++j) {
+        if (named.listings[j].enabled) Announce(named.listings[j].name, named.listings[j].console);
+      }
+      const textio::ErrorSubject about(listing.name);
+      textio::Fail(error);
+    }
+  }
+}
+
+void Listings::Open(const board::Config& config) {
+  const board::Settings& s = config.settings;
+  if (ascii.enabled) {
+    ascii.channel = OpenListing(s.asciiFileName, " in ASCII");
+    // The preamble: an empty line, the banner and an empty line.
+    textio::EndLine(ascii.channel);
+    textio::WriteText(ascii.channel, board::BannerText);
+    textio::EndLine(ascii.channel);
+    textio::EndLine(ascii.channel);
+  }
+  if (ansi.enabled) ansi.channel = OpenListing(s.ansiFileName, " in ANSI");
+  if (web.enabled) {
+    web.channel = OpenListing(s.htmlFileName, " in HTML");
+    std::optional<std::string_view> prefix;
+    if (WebLinks()) prefix = s.htmlBase;
+    page.Begin(web.channel, board::BannerText, prefix);
+  }
+  if (AnsiLinesWanted()) {
+    // The text colour alone on the first line, so that the banner shows in it.
+    AnsiLine(colours.textColour);
+    AnsiLine(board::BannerText);
+    AnsiLine("");
+  }
+}
+
+void Listings::AreaIndex(const board::AreaList& areas) {
+  for (long n = 1; n <= areas.areaCount; ++n) {
+    const board::Area& area = areas.areas[static_cast<std::size_t>(n)];
+    Line([&](int channel) { WriteIndexLine(channel, n, area); },
+         [&](Text& line) { AppendIndexLine(line, n, area); });
+  }
+  TextLine("");
+}
+
+void Listings::Finish() {
+  // The terminal's colours reset, in the ANSI listing alone.
+  if (AnsiLinesWanted()) AnsiLine("\x1b[0m");
+  if (web.Open()) page.End();
+  // Every new listing reaches the disk before any takes its name.
+  textio::CloseTogether({ascii.channel, ansi.channel, web.channel});
+  for (Listing* listing : {&ascii, &ansi, &web}) listing->channel = 0;
+}
+
+}  // namespace listings

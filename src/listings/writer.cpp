@@ -1,0 +1,163 @@
+// The listings' lines: the template blocks, the catalogue's entries, and
+// lines as they are.
+
+#include <algorithm>
+#include <string_view>
+
+#include "listings/listings.h"
+
+namespace listings {
+namespace {
+
+constexpr std::string_view kMonthNames = "???JanFebMarAprMayJunJulAugSepOctNovDec";
+
+// The fields of a listing line, as the templates "\          \ " (the name),
+// "######## " (the size) and "##_-\ \_-## " (the date) write them. The
+// fields of a line are formatted once for both listings; the ANSI line puts
+// a colour prefix in front of each field.
+constexpr int kNameWidth = 12;
+constexpr int kSizePositions = 8;
+constexpr int kDayPositions = 2;
+constexpr int kMonthWidth = 3;
+constexpr int kYearPositions = 2;
+
+// The month's 3 characters of kMonthNames; "" past 12, which the month's
+// field fills with blanks.
+std::string_view MonthOf(int month) {
+  const auto at = static_cast<std::size_t>(3 * month);
+  return at < kMonthNames.size() ? kMonthNames.substr(at, 3) : std::string_view();
+}
+
+// The name left-aligned in the 12 characters of the name field, then a blank.
+// A longer name stands whole, followed by one blank, and the rest of its line
+// moves right: cut to 12, it would name a file that no caller can ask for.
+void NameField(std::string_view name, Text& field) {
+  field.clear();
+  if (name.size() <= static_cast<std::size_t>(kNameWidth)) {
+    textio::AppendTextField(field, name, kNameWidth);
+  } else {
+    field = name;
+  }
+  field += ' ';
+}
+
+}  // namespace
+
+Listings::Listings(const board::Settings& settings) : settings_(&settings) {
+  ascii.enabled = settings.asciiEnabled;
+  ansi.enabled = settings.ansiEnabled;
+  web.enabled = settings.htmlEnabled;
+  webLinks = settings.htmlLinks;
+  const board::ColourSet& c = settings.colours;
+  colours = {board::WrapColour(c.nameColour),    board::WrapColour(c.sizeColour),
+             board::WrapColour(c.dateColour),    board::WrapColour(c.descColour),
+             board::WrapColour(c.missingColour), board::WrapColour(c.textColour)};
+}
+
+void Listings::TextLine(std::string_view text, std::string_view ansi_prefix) {
+  Line([&](int channel) { textio::WriteText(channel, text); },
+       [&](Text& line) {
+         line += ansi_prefix;
+         line += text;
+       });
+}
+
+void Listings::AnsiLine(std::string_view line, const html::Link* link) {
+  if (ansi.Open()) {
+    textio::WriteText(ansi.channel, line);
+    textio::EndLine(ansi.channel);
+  }
+  if (!web.Open()) return;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t end = std::min(line.find_first_of("\r\n", from), line.size());
+    page.Line(line.substr(from, end - from), from == 0 ? link : nullptr);
+    if (end == line.size()) break;
+    const bool crLf = line[end] == '\r' && end + 1 < line.size() && line[end + 1] == '\n';
+    from = end + (crLf ? 2 : 1);
+  }
+}
+
+void Listings::Block(const board::TemplateBlock& block, const board::Scope& scope) {
+  for (const board::TemplateLine& line : block.lines) {
+    Line(
+        [&](int channel) {
+          line_.clear();
+          board::AppendTemplateText(line_, line.text, scope);
+          textio::WriteText(channel, line_);
+        },
+        [&](Text& ansi_line) {
+          ansi_line += line.colourPrefix;
+          board::AppendTemplateText(ansi_line, line.text, scope);
+        });
+  }
+}
+
+void Listings::NonFile(std::string_view entry) { TextLine(entry, colours.textColour); }
+
+// The ANSI line: missing colour, name field, missing colour, missing text,
+// description colour, the description whole.
+void Listings::Missing(std::string_view name, std::string_view description) {
+  NameField(name, name_);
+  Line(
+      [&](int channel) {
+        line_ = name_;
+        line_ += settings_->missingText;
+        line_ += description;
+        textio::WriteText(channel, line_);
+      },
+      [&](Text& line) {
+        line += colours.missingColour;
+        line += name_;
+        line += colours.missingColour;
+        line += settings_->missingText;
+        line += colours.descColour;
+        line += description;
+      });
+}
+
+void Listings::Present(std::string_view name, const doskit::FoundFile& f,
+                       std::string_view description) {
+  const board::Settings& settings = *settings_;
+  NameField(name, name_);
+  size_.clear();
+  if (!settings.noSize) {
+    textio::AppendNumberField(size_, f.size, kSizePositions);
+    size_ += ' ';
+  }
+  date_.clear();
+  if (!settings.noDate) {
+    textio::AppendNumberField(date_, f.day, kDayPositions);
+    date_ += '-';
+    textio::AppendTextField(date_, MonthOf(f.month), kMonthWidth);
+    date_ += '-';
+    textio::AppendNumberField(date_, f.year % 100, kYearPositions);
+    date_ += ' ';
+  }
+  const html::Link link{0, name.size(), f.hostName};
+  Line(
+      [&](int channel) {
+        line_ = name_;
+        line_ += size_;
+        line_ += date_;
+        line_ += description;
+        textio::WriteText(channel, line_);
+      },
+      [&](Text& line) {
+        line += colours.nameColour;
+        line += name_;
+        if (!settings.noSize) {
+          line += colours.sizeColour;
+          line += size_;
+        }
+        if (!settings.noDate) {
+          line += colours.dateColour;
+          line += date_;
+        }
+        line += colours.descColour;
+        line += description;
+      },
+      WebLinks() ? &link : nullptr);
+}
+
+}  // namespace listings
