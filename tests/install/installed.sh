@@ -22,7 +22,9 @@ pages=(share/man/man1/qelt.1.gz share/man/man5/qelt.cfg.5.gz)
 for f in bin/qelt "${pages[@]}" share/doc/qelt/README.md \
          share/doc/qelt/docs/example-board.png share/doc/qelt/docs/json-listing.schema.json \
          share/doc/qelt/qelt.cfg \
-         share/doc/qelt/examples/board/QELT.CFG share/doc/qelt/copyright share/doc/qelt/changelog.gz; do
+         share/doc/qelt/examples/board/QELT.CFG share/doc/qelt/copyright share/doc/qelt/changelog.gz \
+         share/doc/qelt/qelt.service share/doc/qelt/qelt.timer share/doc/qelt/qelt.crontab \
+         share/doc/qelt/qelt.logrotate; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
 [ -x "$prefix/bin/qelt" ] || { fail "bin/qelt is not an executable"; exit 1; }
