@@ -3,7 +3,7 @@
 # of the installed example board: usage: nightly.sh <build-dir> <systemd|cron|logrotate>
 #   systemd    qelt.service and qelt.timer pass `systemd-analyze verify`, and
 #              the service's ExecStart, run in its WorkingDirectory, lists
-#              the board;
+#              the board without a word on standard output;
 #   cron       the crontab line, run as cron runs it (sh, PATH=/usr/bin:/bin),
 #              lists the board silently, and a failed run reaches standard
 #              error with its exit status;
@@ -54,8 +54,9 @@ systemd)
   [ -n "$user" ] && [ "$user" != root ] || fail "the service runs as '${user:-root}', not as a board user"
   exec_start=$(sed -n 's/^ExecStart=//p' "$work/qelt.service")
   case $exec_start in "$prefix/bin/qelt "*) ;; *) fail "ExecStart=$exec_start does not name the installed qelt" ;; esac
-  (cd "$board" && env -i PATH=/usr/bin:/bin $exec_start </dev/null >/dev/null 2>"$work/err") ||
+  (cd "$board" && env -i PATH=/usr/bin:/bin $exec_start </dev/null >"$work/out" 2>"$work/err") ||
     fail "ExecStart failed: $(cat "$work/err")"
+  [ -s "$work/out" ] && fail "ExecStart printed a transcript for the journal: $(head -3 "$work/out")"
   listed || fail "ExecStart wrote no listing"
   ;;
 cron)
