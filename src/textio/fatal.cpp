@@ -34,12 +34,26 @@ constexpr Message kMessages[] = {
     {75, "Path/File access error"}, {76, "Path not found"},
 };
 
-// The unit whose code made the call: told by the module directory of the
-// calling source file.
+// The units that modules name for themselves (each module's UNIT in the
+// build), by the module directory their sources stand in.
+struct ModuleUnit {
+  std::string_view directory;  // "/doskit/"
+  std::string_view unit;
+};
+constexpr ModuleUnit kModuleUnits[] = {
+#include "module_units.inc"
+};
+constexpr std::size_t kUnitWidth = 8;
+
+// The unit whose code made the call: the one its module names, told by the
+// module directory of the calling source file; QELT0729 for all others.
 std::string UnitOf(std::string_view file) {
-  if (file.find("/doskit/") != std::string_view::npos) return "DOSKIT  ";
-  if (file.find("/quickstr/") != std::string_view::npos) return "QUICKSTR";
-  if (file.find("/search/") != std::string_view::npos) return "SEARCH  ";
+  for (const ModuleUnit& m : kModuleUnits) {
+    if (file.find(m.directory) == std::string_view::npos) continue;
+    std::string unit(m.unit.substr(0, kUnitWidth));
+    unit.resize(kUnitWidth, ' ');
+    return unit;
+  }
   return "QELT0729";
 }
 
