@@ -59,6 +59,12 @@ void AreaPass(Run& run, long number, const board::Area& a, WorkingTables& t);
 enum class LineKind { Continuation, NonFile, File };
 // The kind of a raw catalogue line, given the continuation prefix.
 LineKind ClassifyLine(std::string_view line, std::string_view ext_desc_prefix);
+// True when the area may list a file of this name: a name holding `\`, `/`
+// or `:` could stand in a catalogue line, but it is never searched for (it
+// could reach outside the area's directory), so it would always read as
+// missing and "/U" would add it on every run. Such a file is neither added
+// nor excluded, and an entry naming it is missing.
+bool Listable(std::string_view name);
 // True when an entry (or a raw line) is a non-file line: empty, or its first
 // character is one of the non-file markers.
 bool IsNonFileLine(std::string_view line);

@@ -225,6 +225,21 @@ TEST(EntryScan, NoListingOpenStillCountsAndMarks) {
   EXPECT_EQ(b.Read("FILES.BBS"), "a.zip x\r\n; note\r\n");
 }
 
+// A file whose name holds a backslash or a colon is no file the area may
+// list: "/U" never adds it, and an entry naming it reads as missing.
+TEST(EntryScan, NamesWithBackslashOrColonAreNeverListed) {
+  TestBoard b;
+  b.Put("co:lon.zip", "x");
+  b.Put("back\\slash.zip", "x");
+  b.Put("ok.zip", "x");
+  b.Put("FILES.BBS", "CO:LON.ZIP colon\r\n");
+  b.config.nofilePatterns.patterns.push_back("FILES.BBS");
+  b.config.nofilePatterns.count = 1;
+  const testing::Listings got = b.Run("/U/M");
+  EXPECT_EQ(b.Read("FILES.BBS"), "CO:LON.ZIP colon\r\nOK.ZIP new\r\n");
+  EXPECT_EQ(got.ascii, "CO:LON.ZIP   MISSING colon\r\nOK.ZIP              1 29-Jul-90 new\r\n");
+}
+
 struct ReadCase {
   const char* title;
   std::string bytes;

@@ -1,5 +1,7 @@
 // The exclusion list of an area and the "/U" update of its catalogue.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -73,6 +75,16 @@ void AppendLines(const board::Area& a, const std::vector<Text>& lines) {
   textio::CloseChannel(out);
 }
 
+// Appends the names of the files that match the pattern and that the area
+// may list.
+void FindListable(std::string_view pattern, std::vector<Text>& names) {
+  const std::size_t from = names.size();
+  doskit::FindNames(pattern, names);
+  names.erase(std::remove_if(names.begin() + static_cast<std::ptrdiff_t>(from), names.end(),
+                             [](const Text& name) { return !Listable(name); }),
+              names.end());
+}
+
 }  // namespace
 
 void BuildExcludeList(const board::Config& config, const board::Area& a, WorkingTables& t) {
@@ -80,7 +92,7 @@ void BuildExcludeList(const board::Config& config, const board::Area& a, Working
   std::vector<Text>& excluded = t.ExcludeList;
   excluded.resize(1);
   for (long i = 1; i <= nofile.count; ++i) {
-    doskit::FindNames(textio::Join(a.path, nofile.patterns[static_cast<std::size_t>(i)]), excluded);
+    FindListable(textio::Join(a.path, nofile.patterns[static_cast<std::size_t>(i)]), excluded);
   }
   quickstr::QuickSort(1, static_cast<long>(excluded.size()) - 1, excluded);
 }
@@ -90,7 +102,7 @@ bool UpdateCatalogue(Run& run, const board::Area& a, WorkingTables& t) {
 
   // The directory's files, sorted, each new until the catalogue names it.
   std::vector<Text> files(1);
-  doskit::FindNames(textio::Join(a.path, "*.*"), files);
+  FindListable(textio::Join(a.path, "*.*"), files);
   const long count = static_cast<long>(files.size()) - 1;
   std::vector<std::int16_t> named(files.size(), kDrop);
   quickstr::QuickSort(1, count, files);

@@ -62,4 +62,8 @@ bool HasIndentedContinuations(std::span<const Text> lines) {
   return false;
 }
 
+bool Listable(std::string_view name) {
+  return name.find_first_of("\\/:") == std::string_view::npos;
+}
+
 }  // namespace area

@@ -14,17 +14,6 @@
 #include "textio/textio.h"
 
 namespace area {
-namespace {
-
-// A name that could reach outside the area's directory is never searched for.
-bool NameStaysInArea(std::string_view name) {
-  for (char c : name) {
-    if (c == '\\' || c == '/' || c == ':') return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 void ScanEntries(Run& run, const board::Area& a, WorkingTables& t) {
   const board::Settings& settings = run.config.settings;
@@ -62,7 +51,7 @@ void ScanEntries(Run& run, const board::Area& a, WorkingTables& t) {
     }
 
     std::optional<doskit::FoundFile> found;
-    if (NameStaysInArea(name)) {
+    if (Listable(name)) {
       specification.assign(a.path);
       textio::AppendTo(specification, name);
       found = doskit::FindFile(specification);

@@ -80,13 +80,10 @@ bool Settled(const Stamp& stamp, std::int64_t taken) {
 }
 
 // Names a catalogue line could not hold, and the host's hidden files.
-// A name holding `\` or `:` is one that a catalogue line could hold but qelt
-// never searches for, so it stays out of the view too: "/U" would add it on
-// every run, and it would always read as missing.
 bool Hidden(std::string_view name) {
   if (name.empty() || name.front() == '.') return true;
   for (char c : name) {
-    if (static_cast<unsigned char>(c) <= ' ' || c == '\\' || c == ':') return true;
+    if (static_cast<unsigned char>(c) <= ' ') return true;
   }
   return false;
 }

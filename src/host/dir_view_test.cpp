@@ -78,13 +78,17 @@ TEST_F(DirViewTest, TheViewHoldsOrdinaryFilesUnderCapitalNamesInByteOrder) {
   EXPECT_EQ(view->host_dir, "Area/");
   // Of README.TXT, ReadMe.txt and readme.txt only the first in byte order.
   // Names alike in their first eight bytes, and a name that begins another.
-  EXPECT_EQ(NamesOf(*view), (Names{"B", "B-C.ZIP", "B.ZIP", "LINK.ZIP", "LONG.NAME.TAR.GZ",
+  // A name with a backslash or a colon is in the view; the area decides
+  // whether it may list it.
+  EXPECT_EQ(NamesOf(*view), (Names{"B", "B-C.ZIP", "B.ZIP", "BACK\\SLASH.ZIP", "CO:LON.ZIP",
+                                   "LINK.ZIP", "LONG.NAME.TAR.GZ",
                                    "LONGNAME.ARJ", "LONGNAME.ZIP", "README.TXT",
                                    "\x7f"
                                    "DEL.TXT",
                                    "\xe9T\xe9.DOC"}));
   EXPECT_EQ(NamesOf(*view, true),
-            (Names{"b", "b-c.zip", "b.zip", "link.zip", "long.name.tar.gz", "longname.arj",
+            (Names{"b", "b-c.zip", "b.zip", "back\\slash.zip", "co:lon.zip", "link.zip",
+                   "long.name.tar.gz", "longname.arj",
                    "longname.zip", "README.TXT",
                    "\x7f"
                    "del.txt",
