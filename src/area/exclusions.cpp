@@ -18,6 +18,10 @@
 namespace area {
 namespace {
 
+// The entry made from an archive's description is one text of the reading
+// step: diz, which stands below textio, keeps its own copy of the limit.
+static_assert(diz::kMaxEntry == textio::kMaxText);
+
 // True when the line that "/U" appends for the name is read as a file line.
 bool ReadsBackAsFileLine(const Text& name, const board::Settings& settings) {
   const Text line = name + ' ' + settings.updateText;
