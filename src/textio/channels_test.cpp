@@ -396,8 +396,13 @@ TEST_F(ChannelsTest, AReadOnlyFileIsRefusedAndSaysSo) {
     EXPECT_EQ(line_of([&] { CheckWritable("readonly.txt", way.first, way.second); }), refused);
   }
   EXPECT_EQ(Get("readonly.txt"), "keep");
+  EXPECT_EQ(line_of([] { CheckNotReadOnly("READONLY.TXT"); }),
+            "qelt: READONLY.TXT (readonly.txt): Path/File access error: the file is read-only");
   EXPECT_EQ(line_of([] { CheckWritable("new.txt", OpenMode::Output, Safety::WholeOrNothing); }),
             "no error");
+  for (const char* name : {"new.txt", "nodir/x.txt", "a+b"}) {
+    EXPECT_EQ(line_of([&] { CheckNotReadOnly(name); }), "no error") << "left to the open";
+  }
   EXPECT_EQ(line_of([] { CheckWritable("nodir/x.txt", OpenMode::Append); }),
             "qelt: nodir/x.txt: Path not found");
   EXPECT_EQ(Names(), std::vector<std::string>{"readonly.txt"});

@@ -219,6 +219,10 @@ void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety =
 // opening, creating or changing anything.
 void CheckWritable(std::string_view name, OpenMode mode, Safety safety = Safety::Plain,
                    CallSite site = CallSite::current());
+// Fails as an open for writing would when the name is a read-only file (its
+// mode has no write bit): for a run that looks at every file it will write
+// before it changes any.
+void CheckNotReadOnly(std::string_view name, CallSite site = CallSite::current());
 // The next field by the field rules; consumes the delimiter behind it. A
 // quoted field that the end of the text meets before its closing quote is
 // "Input past end of file".
