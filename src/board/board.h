@@ -55,6 +55,14 @@ struct Settings {
   // LOCKWAIT: how long a run waits, in seconds, for another that works on one
   // of its catalogues or listings.
   long lockWait = 600;
+  // DROPLIMIT: "/K" keeps every entry of an area also when more than this
+  // percentage of its files is missing; kNoDropLimit: only when all are, 100:
+  // never.
+  long dropLimit = kNoDropLimit;
+  // GUARDS: false for OFF, when "/K" and "/S" do what they say whatever the
+  // catalogue looks like.
+  bool guards = true;
+  static constexpr long kNoDropLimit = -1;
 };
 
 struct Area {

@@ -110,6 +110,21 @@ long WaitSeconds(const Text& field, textio::CallSite site = textio::CallSite::cu
   return seconds;
 }
 
+// The percentage of DROPLIMIT: a whole number from 0 to 100.
+long DropLimit(const Text& field, textio::CallSite site = textio::CallSite::current()) {
+  if (field.size() > 3) textio::Fail(textio::err::kIllegalFunctionCall, site);
+  const long percent = WaitSeconds(field, site);
+  if (percent > 100) textio::Fail(textio::err::kIllegalFunctionCall, site);
+  return percent;
+}
+
+// GUARDS: ON or OFF, in any case.
+bool GuardsOn(const Text& field, textio::CallSite site = textio::CallSite::current()) {
+  const Text word = Capitals(field);
+  if (word != "ON" && word != "OFF") textio::Fail(textio::err::kIllegalFunctionCall, site);
+  return word == "ON";
+}
+
 // Reads the fields of one entry after its keyword (given in capitals); false
 // when the keyword is none of the table's.
 bool ReadEntry(ConfigReader& in, const Text& word, Config& s) {
@@ -180,6 +195,10 @@ bool ReadEntry(ConfigReader& in, const Text& word, Config& s) {
     settings.logFileName = in.Field("file name");
   } else if (word == "LOCKWAIT") {
     settings.lockWait = WaitSeconds(in.Field("seconds"));
+  } else if (word == "DROPLIMIT") {
+    settings.dropLimit = DropLimit(in.Field("percent"));
+  } else if (word == "GUARDS") {
+    settings.guards = GuardsOn(in.Field("ON or OFF"));
   } else {
     return false;
   }

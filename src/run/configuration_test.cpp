@@ -311,6 +311,33 @@ TEST_F(ConfigurationTest, LogAndLockWait) {
   }
 }
 
+// DROPLIMIT takes a percentage, GUARDS ON or OFF; anything else stops the run.
+TEST_F(ConfigurationTest, DropLimitAndGuards) {
+  EXPECT_EQ(config_.settings.dropLimit, board::Settings::kNoDropLimit);
+  EXPECT_TRUE(config_.settings.guards);
+  const struct {
+    const char* text;
+    long dropLimit;
+    bool guards;
+  } cases[] = {
+      {"DROPLIMIT, 50\r\n", 50, true},
+      {"DROPLIMIT, 0\r\nDROPLIMIT, 100\r\n", 100, true},  // the last one holds
+      {"GUARDS, off\r\n", board::Settings::kNoDropLimit, false},
+      {"GUARDS, OFF\r\nGUARDS, On\r\n", board::Settings::kNoDropLimit, true},
+  };
+  for (const auto& c : cases) {
+    config_ = {};
+    Read(c.text);
+    EXPECT_EQ(config_.settings.dropLimit, c.dropLimit) << c.text;
+    EXPECT_EQ(config_.settings.guards, c.guards) << c.text;
+  }
+  for (const char* bad : {"DROPLIMIT, 101\r\n", "DROPLIMIT, 50%\r\n", "DROPLIMIT, -1\r\n",
+                          "DROPLIMIT, \r\n", "GUARDS, NO\r\n", "GUARDS, \r\n"}) {
+    config_ = {};
+    EXPECT_EQ(FailureOf(bad), textio::err::kIllegalFunctionCall) << bad;
+  }
+}
+
 // A fatal error while an entry is read names the configuration and the line
 // of the entry's keyword.
 TEST_F(ConfigurationTest, AFatalErrorNamesTheEntrysLine) {
