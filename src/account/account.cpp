@@ -41,4 +41,19 @@ Text EntryText(std::string_view entry) {
   return runlog::Quoted(FirstLine(entry)) + " (" + Lines(EntryLines(entry)) + ")";
 }
 
+Text GuardText(const GuardFacts& g) {
+  if (g.kind == GuardKind::Sort) return "continuation lines indented under their files, and no EXTDESC";
+  const Text files = std::to_string(g.files) + (g.files == 1 ? " file" : " files");
+  if (g.dropLimit == board::Settings::kNoDropLimit || g.missing == g.files) {
+    return (g.files == 1 ? "its one file" : "all " + files) + " missing";
+  }
+  return std::to_string(g.missing) + " of " + files + " missing, more than DROPLIMIT " +
+         std::to_string(g.dropLimit) + "%";
+}
+
+Text GuardAdvice(GuardKind kind) {
+  return kind == GuardKind::Offline ? "is the disk mounted?"
+                                    : "set EXTDESC to one blank (EXTDESC, \" \")";
+}
+
 }  // namespace account

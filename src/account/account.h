@@ -45,6 +45,21 @@ struct WriteBackFigures {
   long tailLines = 0;
 };
 
+// What a guard found in an area. Offline: "/K/W" would drop every file entry
+// whose file it counts (`missing` of `files`), or more than DROPLIMIT of
+// them (`dropLimit`, else board::Settings::kNoDropLimit). Sort: "/S" would
+// sort continuation lines, indented under their files and read as entries
+// of their own without EXTDESC, away from them. `held`: the guard held the
+// step back; false when GUARDS OFF let it go on.
+enum class GuardKind { Offline, Sort };
+struct GuardFacts {
+  GuardKind kind = GuardKind::Offline;
+  bool held = true;
+  long missing = 0;
+  long files = 0;
+  long dropLimit = board::Settings::kNoDropLimit;
+};
+
 class Account {
  public:
   virtual ~Account() = default;
@@ -74,6 +89,9 @@ class Account {
   // heading, which the area keeps (without "/K/W").
   virtual void HeadingLikeKept(std::string_view entry) = 0;
   virtual void Scanned(const ScanFigures& figures) = 0;
+  // A guard's finding. A real run also warns of a step held back on
+  // standard error, with or without a log, so that cron mails it.
+  virtual void Guarded(const GuardFacts& facts) = 0;
   // "/W" drops an entry (continuation lines each after CR LF); `heading`:
   // its first line looks like a heading.
   virtual void Dropped(std::string_view entry, DropReason why, bool heading) = 0;

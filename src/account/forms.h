@@ -16,4 +16,11 @@ Text OneLine(std::string_view text);
 // lines: "\"GONE.ZIP Vanished\" (2 lines)".
 Text EntryText(std::string_view entry);
 
+// What a guard found: "all 842 files missing", "3 of 4 files missing, more
+// than DROPLIMIT 50%", "continuation lines indented under their files, and
+// no EXTDESC".
+Text GuardText(const GuardFacts& g);
+// What a guard that held tells the sysop to look at or do.
+Text GuardAdvice(GuardKind kind);
+
 }  // namespace account

@@ -5,6 +5,7 @@
 
 #include "account/account.h"
 #include "account/forms.h"
+#include "host/host.h"
 #include "runlog/runlog.h"
 
 namespace account {
@@ -34,6 +35,7 @@ class Log final : public Account {
 
   void AreaBegins(long number, const board::Area& a) override {
     tag_ = "area " + std::to_string(number) + ": ";
+    where_ = "area " + std::to_string(number) + ", " + a.path + ": ";
     runlog::Event(tag_ + runlog::Quoted(a.description) + ", path " + runlog::Quoted(a.path) +
                   ", switches " + runlog::Quoted(a.switches));
   }
@@ -48,6 +50,18 @@ class Log final : public Account {
   void Scanned(const ScanFigures& figures) override {
     if (!Listening()) return;
     runlog::Event(tag_ + FiguresText(figures));
+  }
+  void Guarded(const GuardFacts& g) override {
+    const bool offline = g.kind == GuardKind::Offline;
+    if (g.held) {
+      const Text said = GuardText(g) + (offline ? "; nothing dropped: " : "; not sorted: ") +
+                        GuardAdvice(g.kind);
+      host::ErrorLine("qelt: " + where_ + said);
+      if (Listening()) runlog::Event(tag_ + said);
+    } else if (Listening()) {
+      runlog::Event(tag_ + "GUARDS OFF: " + GuardText(g) +
+                    (offline ? "; /K drops them" : "; /S sorts them line by line"));
+    }
   }
   void Dropped(std::string_view entry, DropReason why, bool) override {
     if (!Listening()) return;
@@ -69,7 +83,8 @@ class Log final : public Account {
   }
 
  private:
-  Text tag_;  // "area 3: "
+  Text tag_;    // "area 3: "
+  Text where_;  // "area 3, files/gen/: ", for standard error
 };
 
 }  // namespace

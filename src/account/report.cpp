@@ -45,6 +45,16 @@ class Report final : public Account {
          "delete it");
   }
   void Scanned(const ScanFigures& figures) override { Line("  " + FiguresText(figures)); }
+  void Guarded(const GuardFacts& g) override {
+    const bool offline = g.kind == GuardKind::Offline;
+    if (g.held) {
+      Line(Text(offline ? "  /K would drop nothing: " : "  /S would not sort: ") + GuardText(g) +
+           ": " + GuardAdvice(g.kind));
+    } else {
+      Line("  GUARDS OFF: " + GuardText(g) +
+           (offline ? "; /K would drop them" : "; /S would sort them line by line"));
+    }
+  }
   void Dropped(std::string_view entry, DropReason why, bool heading) override {
     if (why == DropReason::Excluded) {
       Line("  /W would drop " + EntryText(entry) + ": a NOFILE pattern excludes its file");

@@ -1,8 +1,10 @@
 // The area pass: the console line with its progress words, the order of the
 // area's steps, the DIRHEADER and DIRFOOTER blocks and the counters.
 
+#include <span>
 #include <string_view>
 
+#include "account/account.h"
 #include "area/area.h"
 #include "board/board.h"
 #include "listings/listings.h"
@@ -23,6 +25,36 @@ constexpr int kProgressBlanks = 20;
 void ShowProgress(int column, std::string_view word) {
   textio::MoveToColumn(column);
   textio::WriteText(textio::kConsole, word);
+}
+
+// The sort guard: true when "/S" may sort the area's entries. Without a
+// continuation prefix, indented continuation lines are entries of their own,
+// and sorting would part them from their files for good.
+bool SortGuardLets(Run& run, const WorkingTables& t) {
+  const board::Settings& settings = run.config.settings;
+  if (!settings.extDescPrefix.empty() ||
+      !HasIndentedContinuations(std::span<const Text>(t.EntryList).subspan(1))) {
+    return true;
+  }
+  run.account.Guarded({account::GuardKind::Sort, settings.guards});
+  return !settings.guards;
+}
+
+// The offline guard, after the scan of an area with "/K/W": when "/K" would
+// drop every file entry whose file it looks for (a disk that is not mounted
+// leaves an empty directory), or more than DROPLIMIT of them, the missing
+// entries are kept.
+void OfflineGuard(Run& run, const board::Counters& counters, WorkingTables& t) {
+  const board::Settings& settings = run.config.settings;
+  const long missing = static_cast<long>(t.missingEntries.size());
+  const long files = missing + static_cast<long>(counters.AreaFiles);
+  const long limit = settings.dropLimit;
+  if (missing == 0 || limit == 100) return;
+  const bool all = missing == files;
+  if (!all && (limit == board::Settings::kNoDropLimit || missing * 100 <= limit * files)) return;
+  run.account.Guarded({account::GuardKind::Offline, settings.guards, missing, files, limit});
+  if (!settings.guards) return;
+  for (std::size_t i : t.missingEntries) t.KeepFlags[i] = kKeep;
 }
 
 }  // namespace
@@ -70,7 +102,7 @@ void AreaPass(Run& run, long number, const board::Area& a, WorkingTables& t) {
   }
   ShowProgress(column, kReading);
   if (!read) ReadCatalogue(config.settings, a, t);
-  if (SwitchOn(a.switches, "/S")) {
+  if (SwitchOn(a.switches, "/S") && SortGuardLets(run, t)) {
     ShowProgress(column, kSorting);
     SortEntries(t);
   }
@@ -82,6 +114,7 @@ void AreaPass(Run& run, long number, const board::Area& a, WorkingTables& t) {
                        static_cast<long>(counters.AreaFiles),
                        static_cast<long>(t.missingEntries.size()),
                        static_cast<long>(t.excludedEntries.size())});
+  if (SwitchOn(a.switches, "/K") && SwitchOn(a.switches, "/W")) OfflineGuard(run, counters, t);
   if (SwitchOn(a.switches, "/W")) {
     ShowProgress(column, kWriting);
     WriteCatalogue(run, a, t);

@@ -364,6 +364,9 @@ TEST(WriteBack, RewritesTheKeptEntries) {
     ASSERT_EQ(stat((b.AreaDir() / "files.bbs").c_str(), &before), 0);
     board::Config& st = b.config;
     st.settings.extDescPrefix = "+";
+    // The write-back's own rules; the guard that keeps an area whose files
+    // are all missing is off.
+    st.settings.guards = false;
     st.nofilePatterns.patterns.push_back("*.BAK");
     st.nofilePatterns.count = 1;
     b.Run(c.switches);
@@ -384,6 +387,80 @@ TEST(WriteBack, RewritesTheKeptEntries) {
     EXPECT_EQ(names, (std::vector<std::string>{"A.ZIP", "X.BAK", "files.bbs"}));
     EXPECT_EQ(std::filesystem::status(b.AreaDir() / "files.bbs").permissions(),
               std::filesystem::perms(0640));
+  }
+}
+
+// The offline guard's thresholds. Each case is a catalogue of four file
+// entries (A to D) and a heading, the files that are present, the DROPLIMIT
+// and GUARDS settings, and the entries "/K/W" then drops.
+TEST(Guards, WhenTheOfflineGuardKeepsMissingEntries) {
+  const struct {
+    const char* what;
+    std::string present;  // the letters of the present files
+    long dropLimit;
+    bool guards;
+    std::string dropped;  // the letters of the dropped entries
+  } cases[] = {
+      {"all missing: nothing dropped", "", board::Settings::kNoDropLimit, true, ""},
+      {"one present: the rest go", "A", board::Settings::kNoDropLimit, true, "BCD"},
+      {"more than the limit missing: nothing dropped", "A", 50, true, ""},
+      {"exactly the limit missing: they go", "AB", 50, true, "CD"},
+      {"a limit of 0 holds any missing file", "ABC", 0, true, ""},
+      {"a limit of 100 holds none", "", 100, true, "ABCD"},
+      {"guards off: all go", "", board::Settings::kNoDropLimit, false, "ABCD"},
+      {"guards off: the limit is off too", "A", 50, false, "BCD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestBoard b;
+    b.Put("files.bbs", " heading\r\nA.ZIP a\r\nB.ZIP b\r\nC.ZIP c\r\nD.ZIP d\r\nOLD.BAK x\r\n");
+    b.Put("OLD.BAK", "");
+    for (char f : c.present) b.Put(std::string(1, f) + ".ZIP", "");
+    b.config.settings.dropLimit = c.dropLimit;
+    b.config.settings.guards = c.guards;
+    b.config.nofilePatterns.patterns.push_back("*.BAK");
+    b.config.nofilePatterns.count = 1;
+    b.Run("/K/W");
+    std::string want = " heading\r\n";
+    for (char f : std::string("ABCD")) {
+      if (c.dropped.find(f) == std::string::npos) {
+        want += std::string(1, f) + ".ZIP " + static_cast<char>(f - 'A' + 'a') + "\r\n";
+      }
+    }
+    // An excluded entry is no file the guard counts, and goes whatever it says.
+    EXPECT_EQ(b.Read("files.bbs"), want);
+  }
+}
+
+// The sort guard holds "/S" only without a continuation prefix, and only on
+// a catalogue with indented continuation lines; the rest of the pass runs.
+TEST(Guards, TheSortGuardLeavesIndentedCatalogues) {
+  const std::string indented = "zoo.zip Zoo\r\n   more on zoo\r\narc.zip Arc\r\n   more on arc\r\n";
+  const struct {
+    const char* what;
+    std::string catalogue;
+    std::string prefix;
+    bool guards;
+    std::string written;
+  } cases[] = {
+      {"indented, no prefix: left in its order", indented, "", true, indented},
+      {"indented, a blank prefix: sorted with the lines", indented, " ", true,
+       "arc.zip Arc\r\n   more on arc\r\nzoo.zip Zoo\r\n   more on zoo\r\n"},
+      {"indented, guards off: sorted line by line", indented, "", false,
+       "   more on arc\r\n   more on zoo\r\narc.zip Arc\r\nzoo.zip Zoo\r\n"},
+      {"a heading at the top only: sorted", " Title\r\nzoo.zip Zoo\r\narc.zip Arc\r\n", "", true,
+       " Title\r\narc.zip Arc\r\nzoo.zip Zoo\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestBoard b;
+    b.Put("files.bbs", c.catalogue);
+    b.Put("ZOO.ZIP", "");
+    b.config.settings.extDescPrefix = c.prefix;
+    b.config.settings.guards = c.guards;
+    const testing::Listings got = b.Run("/S/W");
+    EXPECT_EQ(b.Read("files.bbs"), c.written);
+    EXPECT_NE(got.ascii.find("ZOO.ZIP"), std::string::npos) << "listed all the same";
   }
 }
 

@@ -199,12 +199,31 @@ Outcome Expect(const std::string& bytes, const std::string& prefix, const std::s
   }
 
   std::vector<ModelEntry> entries = EntriesOf(read.lines, prefix);
-  if (On(switches, "/S")) {
+  // The sort guard: without a prefix, a line indented by blanks or a tab
+  // (and more than that) whose nearest line above that is not indented names
+  // a file keeps the catalogue from being sorted.
+  bool indentedUnderFile = false;
+  if (prefix.empty()) {
+    std::string above;  // the nearest line above that is not indented
+    for (const std::string& line : read.lines) {
+      const bool indented = !line.empty() && (line[0] == ' ' || line[0] == '\t') &&
+                            line.find_first_not_of(" \t") != std::string::npos;
+      std::string name;
+      if (!indented) {
+        above = line;
+      } else if (NamesFile(above, prefix, name)) {
+        indentedUnderFile = true;
+      }
+    }
+  }
+  if (On(switches, "/S") && !indentedUnderFile) {
     std::sort(entries.begin(), entries.end(),
               [](const ModelEntry& a, const ModelEntry& b) { return a.text < b.text; });
   }
   Outcome out;
-  std::string kept;
+  std::vector<bool> keeps;
+  long present = 0;
+  long missing = 0;
   for (const ModelEntry& e : entries) {
     bool keep = true;
     if (!e.namesFile) {
@@ -221,12 +240,20 @@ Outcome Expect(const std::string& bytes, const std::string& prefix, const std::s
       if (!found.empty()) {
         const std::uintmax_t size = found == "FILES.BBS" ? catalogue.size() : 0;
         out.listing += NameField(e.name) + SizeField(size) + "29-Jul-90 " + e.description + "\r\n";
+        ++present;
       } else {
         keep = !On(switches, "/K");
+        ++missing;
         if (On(switches, "/M")) out.listing += NameField(e.name) + "MISSING " + e.description + "\r\n";
       }
     }
-    if (keep) kept += e.text + "\r\n";
+    keeps.push_back(keep);
+  }
+  // The offline guard: "/K/W" that would drop every file entry drops none.
+  const bool offline = On(switches, "/K") && On(switches, "/W") && missing > 0 && present == 0;
+  std::string kept;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (keeps[i] || offline) kept += entries[i].text + "\r\n";
   }
   out.catalogue = On(switches, "/W") ? kept + (IsPadding(read.tail) ? "" : read.tail) : catalogue;
   return out;
@@ -317,6 +344,7 @@ TEST_F(Corpus, NoLineIsLostOrHidden) {
         const Read back = ReadBytes(written);
         std::vector<std::string> before = original.lines;
         std::vector<std::string> after = back.lines;
+        // Sorted or held back by the sort guard: the same lines either way.
         if (switches == "/S/W") {
           std::sort(before.begin(), before.end());
           std::sort(after.begin(), after.end());
