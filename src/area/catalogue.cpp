@@ -53,7 +53,14 @@ void WriteCatalogue(Run& run, const board::Area& a, const WorkingTables& t) {
     if (run.mode == Mode::DryRun) old_text = TextAfterAdding(old_text, t.addedLines);
   }
   const Text new_text = account.Listening() ? KeptText(t) : Text();
-  if (run.mode == Mode::Write) {
+  // A dry run opens nothing, but fails where the run's open would: a
+  // catalogue whose text changes is replaced by a temporary file made beside
+  // it; one that stays as it is is only opened.
+  if (run.mode == Mode::DryRun) {
+    textio::CheckWritable(catalogue, textio::OpenMode::Output,
+                          old_text == new_text ? textio::Safety::Plain
+                                               : textio::Safety::WholeOrNothing);
+  } else {
     const int out = textio::FreeChannel();
     textio::OpenText(catalogue, textio::OpenMode::Output, out, textio::Safety::WholeOrNothing);
     for (std::size_t i = 1; i < t.EntryList.size(); ++i) {

@@ -173,6 +173,9 @@ bool UpdateCatalogue(Run& run, const board::Area& a, WorkingTables& t) {
     for (const Text& added : t.added) run.account.Added(added);
     if (!entries_whole) return false;
   } else {
+    // Nothing is appended, but the run's append would fail here.
+    textio::CheckWritable(board::CatalogueName(a), textio::OpenMode::Append,
+                          textio::Safety::WholeOrNothing);
     for (const Text& added : t.added) run.account.Added(added);
   }
   for (const Text& entry : t.addedEntries) t.EntryList.push_back(entry);

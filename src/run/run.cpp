@@ -41,23 +41,31 @@ void ShowUsage() {
   for (std::string_view line : UsageLines()) ConsoleLine(line);
 }
 
-// Locks the files that the run writes: the listings, and the catalogue of
-// every area whose "/U" or "/W" changes it (an area that only reads its
-// catalogue need not wait for another run). All of them are taken before
-// anything changes, unless there are more than the process may hold open:
-// then each area takes its catalogue's lock for its own pass.
-void LockFilesWritten(area::Run& run) {
-  const board::Config& config = run.config;
+// The files that the run writes: the listings, in the order they are
+// opened, and then the catalogue of every area whose "/U" or "/W" changes
+// it. `listings` receives how many of them are listings.
+std::vector<Text> FilesWritten(const board::Config& config, std::size_t& listings) {
   const board::Settings& settings = config.settings;
   std::vector<Text> names;
   if (settings.asciiEnabled) names.push_back(settings.asciiFileName);
   if (settings.ansiEnabled) names.push_back(settings.ansiFileName);
   if (settings.htmlEnabled) names.push_back(settings.htmlFileName);
-  const std::size_t listings = names.size();
+  listings = names.size();
   for (long n = 1; n <= config.areaList.areaCount; ++n) {
     const board::Area& a = config.areaList.areas[static_cast<std::size_t>(n)];
     if (area::WritesCatalogue(a)) names.push_back(board::CatalogueName(a));
   }
+  return names;
+}
+
+// Locks the files that the run writes (an area that only reads its
+// catalogue need not wait for another run). All of them are taken before
+// anything changes, unless there are more than the process may hold open:
+// then each area takes its catalogue's lock for its own pass.
+void LockFilesWritten(area::Run& run) {
+  const board::Settings& settings = run.config.settings;
+  std::size_t listings = 0;
+  std::vector<Text> names = FilesWritten(run.config, listings);
   if (!textio::RoomForLocks(names.size())) {
     run.lockEachArea = true;
     names.resize(listings);
@@ -132,9 +140,20 @@ int Main(int argc, char** argv, std::unique_ptr<account::Account>& account) {
 
   // Every listing is checked before any is opened, or anything locked.
   run.listings.Check(config, *account);
+  // A file the sysop marked read-only stops the run before anything changes,
+  // not after the areas before its own have been written.
+  std::size_t listings = 0;
+  const std::vector<Text> written = FilesWritten(config, listings);
+  for (const Text& name : written) textio::CheckNotReadOnly(name);
   if (mode == area::Mode::Write) {
     LockFilesWritten(run);
     run.listings.Open(config);
+  } else {
+    // Each listing as its open would find it: the temporary file that
+    // replaces it is made in its directory.
+    for (std::size_t i = 0; i < listings; ++i) {
+      textio::CheckWritable(written[i], textio::OpenMode::Output, textio::Safety::WholeOrNothing);
+    }
   }
   const board::AreaList& areas = config.areaList;
   run.listings.Block(config.header, {config, run.counters, 0, nullptr});
