@@ -24,7 +24,7 @@ for f in bin/qelt "${pages[@]}" share/doc/qelt/README.md \
          share/doc/qelt/qelt.cfg \
          share/doc/qelt/examples/board/QELT.CFG share/doc/qelt/copyright share/doc/qelt/changelog.gz \
          share/doc/qelt/qelt.service share/doc/qelt/qelt.timer share/doc/qelt/qelt.crontab \
-         share/doc/qelt/qelt.logrotate; do
+         share/doc/qelt/qelt.logrotate share/bash-completion/completions/qelt; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
 [ -x "$prefix/bin/qelt" ] || { fail "bin/qelt is not an executable"; exit 1; }
