@@ -299,6 +299,21 @@ DosError ProbeWritable(const std::string& host_path, Writing how) {
   return 0;
 }
 
+Refusal WhatRefusesWriting(const std::string& host_path, Writing how) {
+  struct stat st;
+  const bool exists = ::stat(host_path.c_str(), &st) == 0;
+  if (exists && ReadOnly(st)) return Refusal::ReadOnlyFile;
+  if (exists && ::faccessat(AT_FDCWD, host_path.c_str(), W_OK, AT_EACCESS) != 0) {
+    return Refusal::File;
+  }
+  if (exists && how == Writing::InPlace) return Refusal::None;
+  const std::string dir = DirectoryOf(host_path);
+  if (::faccessat(AT_FDCWD, dir.empty() ? "." : dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    return Refusal::Directory;
+  }
+  return Refusal::None;
+}
+
 std::string LinkTarget(const std::string& host_path) {
   struct stat st;
   if (::lstat(host_path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return host_path;

@@ -189,6 +189,12 @@ enum class Writing { InPlace, Replace };
 // system). A dry run tells the run's outcome with it. A device or a pipe
 // that stands at the path is left to the open: 0.
 DosError ProbeWritable(const std::string& host_path, Writing how);
+// What keeps a write from happening when the host refuses it: the file,
+// read-only or of a mode that does not let this process write it, or its
+// directory, in which a new file or a replacement's temporary file would be
+// made; None when neither does (or the host cannot tell).
+enum class Refusal { None, ReadOnlyFile, File, Directory };
+Refusal WhatRefusesWriting(const std::string& host_path, Writing how);
 // The file a path names: the path itself, or, when it is a symbolic link,
 // the real path of the file it leads to.
 std::string LinkTarget(const std::string& host_path);
@@ -372,6 +378,9 @@ struct FileLock {
 DosError OpenLock(const std::string& host_path, FileLock& lock);
 // Takes the lock if no other run holds it; true when it is held now.
 bool TryLock(const FileLock& lock);
+// The process id of a process that holds the lock (the host's table of locks
+// tells it); 0 when the host does not say.
+long LockHolder(const FileLock& lock);
 void ReleaseLock(FileLock& lock);
 // Raises the process's limit of open descriptors, when the host allows it,
 // so that `more` locks can be held beside the channels; false when they

@@ -13,9 +13,11 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
@@ -105,6 +107,31 @@ bool TryLock(const FileLock& lock) {
   } while (r != 0 && errno == EINTR);
   // Where the file system keeps no locks, there is nothing to wait for.
   return r == 0 || (errno != EWOULDBLOCK && errno != EAGAIN);
+}
+
+long LockHolder(const FileLock& lock) {
+  // One line per lock: "1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0 EOF",
+  // the holder's pid and the locked file as major:minor (hex) and inode.
+  std::FILE* table = std::fopen("/proc/locks", "re");
+  if (table == nullptr) return 0;
+  long holder = 0;
+  const long self = static_cast<long>(::getpid());
+  char line[256];
+  while (holder == 0 && std::fgets(line, sizeof line, table) != nullptr) {
+    long pid = 0;
+    unsigned major_number = 0, minor_number = 0;
+    unsigned long long inode = 0;
+    if (std::sscanf(line, "%*d: %*s %*s %*s %ld %x:%x:%llu", &pid, &major_number, &minor_number,
+                    &inode) != 4) {
+      continue;  // a waiter's line ("-> FLOCK ...") or one of another form
+    }
+    if (pid > 0 && pid != self && major_number == major(lock.device) &&
+        minor_number == minor(lock.device) && inode == lock.inode) {
+      holder = pid;
+    }
+  }
+  std::fclose(table);
+  return holder;
 }
 
 void ReleaseLock(FileLock& lock) {

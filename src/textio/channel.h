@@ -79,6 +79,7 @@ struct Channel {
     // was opened, as when it is made at once.
     std::optional<CallSite> openSite;
     bool failedAtOpen = false;
+    std::string refusal;  // what refused the temporary file (WhyRefused)
   } replacing;
 
   // Append: where writing started, and what was there before.
@@ -123,6 +124,12 @@ host::DosError CompareWaiting(Channel& ch);
 // For a replacing channel whose text is all written out: when it is still
 // comparing and the file holds more than the text, the two part there.
 host::DosError EndComparison(Channel& ch);
+
+// What the line on standard error adds to a refused open for writing of the
+// host path: what may not be written, the file or its directory; empty when
+// the error is no access error or the host cannot tell.
+std::string WhyRefused(host::DosError error, const std::string& host_path, OpenMode mode,
+                       Safety safety);
 
 // Finishes a WholeOrNothing channel: it takes effect whole, or the file is
 // left as it was; a replacing text equal to the file leaves it alone.

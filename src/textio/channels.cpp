@@ -161,10 +161,18 @@ namespace {
 
 using internal::Flush;
 
+// A failure of a replacing channel's write: one to make the temporary file is
+// reported where the channel was opened, with what refused it.
+[[noreturn]] void FailWriting(const Channel::Replacing& r, host::DosError error,
+                              const CallSite& site) {
+  if (r.failedAtOpen && r.openSite) Fail(error, r.refusal, *r.openSite);
+  Fail(error, site);
+}
+
 // Finishes a channel as `ending` says and frees its number. Returns the
 // first failure not yet reported; `site` becomes the open's when that is
-// where the failure belongs.
-host::DosError Finish(int channel, Ending ending, CallSite& site) {
+// where the failure belongs, and `why` then says what refused it.
+host::DosError Finish(int channel, Ending ending, CallSite& site, std::string* why = nullptr) {
   std::unique_ptr<Channel> owned = std::move(table[channel]);
   Channel& ch = *owned;
   // A failed write was raised when it failed; it is not reported again.
@@ -184,7 +192,10 @@ host::DosError Finish(int channel, Ending ending, CallSite& site) {
     note(host::CloseFile(ch.handle));
   } else {
     note(internal::FinishWholeOrNothing(ch, ending));
-    if (ch.replacing.failedAtOpen && ch.replacing.openSite) site = *ch.replacing.openSite;
+    if (ch.replacing.failedAtOpen && ch.replacing.openSite) {
+      site = *ch.replacing.openSite;
+      if (why != nullptr) *why = ch.replacing.refusal;
+    }
   }
   return error;
 }
@@ -331,7 +342,7 @@ void PutBytes(int channel, std::string_view bytes, const CallSite& site) {
     if (ch.buf.count == kBufferSize) {
       host::DosError error = Flush(ch);
       const Channel::Replacing& r = ch.replacing;
-      if (error != 0) Fail(error, r.failedAtOpen && r.openSite ? *r.openSite : site);
+      if (error != 0) FailWriting(r, error, site);
     }
   }
 }
@@ -374,16 +385,36 @@ NameToOpen Resolve(std::string_view name) {
   return n;
 }
 
-// What the line on standard error adds to a refused open for writing: the
-// one cause that the access error would hide.
-std::string_view WhyRefused(host::DosError error, const std::string& host_path) {
-  if (error == err::kPathFileAccessError && host::IsReadOnlyFile(host_path)) {
-    return "the file is read-only";
+}  // namespace
+
+// The one cause that an access error would hide: what may not be written,
+// the file or its directory, where a new file, or the temporary file of a
+// replacement, is made.
+std::string internal::WhyRefused(host::DosError error, const std::string& host_path,
+                                 OpenMode mode, Safety safety) {
+  if (error != err::kPathFileAccessError) return {};
+  const auto how = mode == OpenMode::Output && safety == Safety::WholeOrNothing
+                       ? host::Writing::Replace
+                       : host::Writing::InPlace;
+  switch (host::WhatRefusesWriting(host_path, how)) {
+    case host::Refusal::ReadOnlyFile:
+      return "the file is read-only";
+    case host::Refusal::File:
+      return "the file may not be written";
+    case host::Refusal::Directory: {
+      const std::size_t slash = host_path.find_last_of('/');
+      const std::string dir = slash == std::string::npos ? "." : host_path.substr(0, slash + 1);
+      return "the directory " + dir + " may not be written" +
+             (how == host::Writing::Replace
+                  ? " (the new text is made there, beside the file, before it takes its place)"
+                  : "");
+    }
+    case host::Refusal::None:
+      break;
   }
   return {};
 }
 
-}  // namespace
 
 void CheckWritable(std::string_view name, OpenMode mode, Safety safety, CallSite site) {
   StopIfInterrupted(site);
@@ -396,7 +427,7 @@ void CheckWritable(std::string_view name, OpenMode mode, Safety safety, CallSite
                        ? host::Writing::Replace
                        : host::Writing::InPlace;
   if (const host::DosError error = host::ProbeWritable(n.path.host_path, how); error != 0) {
-    Fail(error, WhyRefused(error, n.path.host_path), site);
+    Fail(error, internal::WhyRefused(error, n.path.host_path, mode, safety), site);
   }
 }
 
@@ -453,7 +484,11 @@ void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, 
       error = host::OpenForAppend(ch->hostPath, ch->handle);
       break;
   }
-  if (error != 0) Fail(error, mode == OpenMode::Input ? "" : WhyRefused(error, ch->hostPath), site);
+  if (error != 0) {
+    Fail(error,
+         mode == OpenMode::Input ? "" : internal::WhyRefused(error, ch->hostPath, mode, ch->safety),
+         site);
+  }
 
   if (mode == OpenMode::Append) {
     error = internal::StartAppend(*ch);
@@ -578,8 +613,9 @@ void CloseChannel(int channel, CallSite site) {
   if (table[channel]->safety == Safety::WholeOrNothing) StopIfInterrupted(site);
   const std::string subject = table[channel]->subject;
   const ErrorSubject about(subject);
-  host::DosError error = Finish(channel, Ending::Close, site);
-  if (error != 0) Fail(error, site);
+  std::string why;
+  host::DosError error = Finish(channel, Ending::Close, site, &why);
+  if (error != 0) Fail(error, why, site);
 }
 
 void CloseTogether(std::initializer_list<int> channels, CallSite site) {
@@ -597,7 +633,7 @@ void CloseTogether(std::initializer_list<int> channels, CallSite site) {
     // A text equal to its file's has nothing on the disk to wait for.
     if (error == 0 && !ch.replacing.comparing) error = host::SyncFile(ch.handle);
     const Channel::Replacing& r = ch.replacing;
-    if (error != 0) Fail(error, r.failedAtOpen && r.openSite ? *r.openSite : site);
+    if (error != 0) FailWriting(r, error, site);
   }
   // Then each takes its name, also when an interrupt comes in between: the
   // files change together.
@@ -606,8 +642,9 @@ void CloseTogether(std::initializer_list<int> channels, CallSite site) {
     const std::string subject = table[channel]->subject;
     const ErrorSubject about(subject);
     CallSite at = site;
-    host::DosError error = Finish(channel, Ending::Close, at);
-    if (error != 0) Fail(error, at);
+    std::string why;
+    host::DosError error = Finish(channel, Ending::Close, at, &why);
+    if (error != 0) Fail(error, why, at);
   }
 }
 

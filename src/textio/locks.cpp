@@ -62,10 +62,14 @@ void LockForWriting(const std::vector<Text>& names, long wait_seconds, CallSite 
     while (!host::TryLock(h.lock)) {
       StopIfInterrupted(site);
       if (std::chrono::steady_clock::now() >= deadline) {
-        const std::string subject =
-            h.name + " (in use by another run for " + std::to_string(wait_seconds) + " s)";
+        // Said in words: "Permission denied" alone would send a sysop to look
+        // at the file's permissions.
+        const long holder = host::LockHolder(h.lock);
         for (HeldLock& w : wanted) host::ReleaseLock(w.lock);
-        throw internal::MakeFatal(err::kPermissionDenied, site, subject);
+        FatalError error = internal::MakeFatal(err::kPermissionDenied, site, h.name);
+        error.detail = "gave up after " + std::to_string(wait_seconds) + " s: another qelt run" +
+                       (holder > 0 ? " (pid " + std::to_string(holder) + ")" : "") + " holds it";
+        throw error;
       }
       if (!told) {
         host::ErrorLine("qelt: " + h.name + ": waiting while another run works on it");

@@ -291,8 +291,10 @@ void CloseAll(CallSite site = CallSite::current());
 // on standard error says so and the run waits, up to wait_seconds; then it
 // ends with "Permission denied" about that file, having changed nothing. Once
 // all are held, each file's temporary files that a killed run left beside it
-// are removed. A file whose directory is missing, or beside which no lock can
-// be made, is not locked (its open will tell what is wrong).
+// are removed. The error's detail says that the wait ran out, and which run
+// holds the lock when the host tells. A file whose directory is missing, or
+// beside which no lock can be made, is not locked (its open will tell what is
+// wrong).
 void LockForWriting(const std::vector<Text>& names, long wait_seconds,
                     CallSite site = CallSite::current());
 // True when the process may hold `count` more locks beside its channels (the

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -221,15 +222,29 @@ TEST_F(UnattendedTest, LocksAreTakenOnceEachAndGiveUpAfterTheWait) {
   EXPECT_EQ(Names(), (std::vector<std::string>{".all.txt.qelt-lock", "gen"}));
   ReleaseLocks();
 
-  // Held by another run: a wait of 0 seconds gives up at once.
-  const int holder = ::open("gen/.FILES.BBS.qelt-lock", O_RDWR);
+  // Held by another run: a wait of 0 seconds gives up at once, and says which
+  // process holds the lock.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
   ASSERT_GE(holder, 0);
-  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  if (holder == 0) {
+    const int fd = ::open("gen/.FILES.BBS.qelt-lock", O_RDWR);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+    if (::write(ready[1], "x", 1) != 1) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
   const FatalError error = ErrorOf([] { LockForWriting({"all.txt", "gen\\FILES.BBS"}, 0); });
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
   EXPECT_EQ(error.number, err::kPermissionDenied);
-  EXPECT_EQ(ErrorLineOf(error),
-            "qelt: gen\\FILES.BBS (in use by another run for 0 s): Permission denied");
-  ::close(holder);
+  EXPECT_EQ(ErrorLineOf(error), "qelt: gen\\FILES.BBS: Permission denied: gave up after 0 s: another qelt run (pid " +
+                                    std::to_string(holder) + ") holds it");
   LockForWriting({"all.txt", "gen\\FILES.BBS"}, 0);  // free again, also all.txt
 }
 

@@ -42,6 +42,7 @@ host::DosError Part(Channel& ch) {
   host::DosError error = host::OpenTemporaryBeside(ch.hostPath, ch.handle, r.tempPath);
   if (error != 0) {
     r.failedAtOpen = true;
+    r.refusal = WhyRefused(error, ch.hostPath, OpenMode::Output, Safety::WholeOrNothing);
   } else {
     error = host::SeekTo(r.present, 0);
   }

@@ -60,7 +60,7 @@ took_ms=$((($(date +%s%N) - start) / 1000000))
 kill "$holder" 2>/dev/null
 wait "$holder" 2>/dev/null
 [ "$status" -eq 1 ] || fail "lock wait: exit status $status, not 1"
-grep -qx 'qelt: docs/FILES.BBS (in use by another run for 1 s): Permission denied' "$work/err" ||
+grep -qx "qelt: docs/FILES.BBS: Permission denied: gave up after 1 s: another qelt run (pid $holder) holds it" "$work/err" ||
   fail "lock wait: standard error: $(cat "$work/err")"
 [ "$(snapshot "$w")" = "$before" ] || fail "lock wait: the board changed"
 [ "$took_ms" -lt 3000 ] || fail "lock wait: took $took_ms ms"
@@ -100,7 +100,7 @@ status=$?
 kill "$holder" 2>/dev/null
 wait "$holder" 2>/dev/null
 [ "$status" -eq 1 ] || fail "many areas, one held: exit status $status"
-grep -q '^qelt: a20/FILES.BBS (in use by another run for 1 s): Permission denied$' "$work/many.err" ||
+grep -qx "qelt: a20/FILES.BBS: Permission denied: gave up after 1 s: another qelt run (pid $holder) holds it" "$work/many.err" ||
   fail "many areas, one held: $(cat "$work/many.err")"
 [ "$(head -1 "$m/a20/FILES.BBS")" = $'B.TXT b\r' ] || fail "many areas, one held: area 20 changed"
 # The areas before it did their work: their locks came one at a time.
