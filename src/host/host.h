@@ -378,6 +378,8 @@ struct FileLock {
 DosError OpenLock(const std::string& host_path, FileLock& lock);
 // Takes the lock if no other run holds it; true when it is held now.
 bool TryLock(const FileLock& lock);
+// This process's id.
+long ProcessId();
 // The process id of a process that holds the lock (the host's table of locks
 // tells it); 0 when the host does not say.
 long LockHolder(const FileLock& lock);

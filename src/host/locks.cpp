@@ -109,13 +109,15 @@ bool TryLock(const FileLock& lock) {
   return r == 0 || (errno != EWOULDBLOCK && errno != EAGAIN);
 }
 
+long ProcessId() { return static_cast<long>(::getpid()); }
+
 long LockHolder(const FileLock& lock) {
   // One line per lock: "1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0 EOF",
   // the holder's pid and the locked file as major:minor (hex) and inode.
   std::FILE* table = std::fopen("/proc/locks", "re");
   if (table == nullptr) return 0;
   long holder = 0;
-  const long self = static_cast<long>(::getpid());
+  const long self = ProcessId();
   char line[256];
   while (holder == 0 && std::fgets(line, sizeof line, table) != nullptr) {
     long pid = 0;

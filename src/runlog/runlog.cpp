@@ -65,7 +65,9 @@ bool IsOpen() { return log_file.fd >= 0; }
 void Event(std::string_view text) {
   if (!IsOpen()) return;
   std::string line = Stamp();
-  line += ' ';
+  line += " [";
+  line += std::to_string(host::ProcessId());
+  line += "] ";
   line += text;
   line += '\n';
   host::DosError error = host::WriteLogLine(log_file, line);

@@ -1,7 +1,9 @@
 #pragma once
 // runlog: the run's log file (the LOG keyword). One stamped line per event,
-// "YYYY-MM-DD HH:MM:SS " in local time and the event's text, appended to the
-// file a line at a time, so that a crash leaves what had happened.
+// "YYYY-MM-DD HH:MM:SS " in local time, the run's process id in brackets
+// ("[812] "), so that the lines of two runs that overlap can be told apart,
+// and the event's text, appended to the file a line at a time, so that a
+// crash leaves what had happened.
 //
 // The log serves the sysop beside the run; it never ends the run. A log that
 // cannot be opened or written is reported once on standard error, and the run

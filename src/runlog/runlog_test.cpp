@@ -44,10 +44,11 @@ TEST(RunlogTest, EventsAreAppendedStampedOneLineEach) {
 
   std::ifstream in(dir + "/qelt.log");
   std::string text((std::istreambuf_iterator<char>(in)), {});
+  const std::string pid = "\\[" + std::to_string(::getpid()) + "\\] ";
   const std::regex expected(
       "an earlier night\n"
-      "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d start: configuration QELT.CFG\n"
-      "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d end: 0.1 s, exit status 0\n");
+      "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d " + pid + "start: configuration QELT.CFG\n"
+      "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d " + pid + "end: 0.1 s, exit status 0\n");
   EXPECT_TRUE(std::regex_match(text, expected)) << text;
   fs::remove_all(dir);
 }

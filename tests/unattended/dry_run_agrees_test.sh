@@ -35,7 +35,7 @@ report_facts() {
 
 # The facts of a log, in the same words.
 log_facts() {
-  sed -E 's/^[0-9-]{10} [0-9:]{8} //' "$1" | awk '
+  sed -E 's/^[0-9-]{10} [0-9:]{8} \[[0-9]+\] //' "$1" | awk '
     /^start: configuration / { sub(/^start: configuration /, ""); print "start " $0; next }
     /^area [0-9]+: ".*", path ".*", switches ".*"$/ { t = $1 " " $2; sub(/^area [0-9]+: ".*", path /, "path "); print t " " $0; next }
     /^area [0-9]+: / {
