@@ -435,7 +435,10 @@ void CheckNotReadOnly(std::string_view name, CallSite site) {
   const NameToOpen n = Resolve(name);
   if (!n.valid || n.path.error != 0 || !host::IsReadOnlyFile(n.path.host_path)) return;
   const ErrorSubject about(n.subject);
-  Fail(err::kPathFileAccessError, WhyRefused(err::kPathFileAccessError, n.path.host_path), site);
+  Fail(err::kPathFileAccessError,
+       internal::WhyRefused(err::kPathFileAccessError, n.path.host_path, OpenMode::Output,
+                            Safety::Plain),
+       site);
 }
 
 void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, Accept accept,

@@ -53,13 +53,13 @@ run_both catalogue 0444 docs/FILES.BBS
 expect_error catalogue "qelt: docs/FILES.BBS: Path/File access error: the file is read-only"
 run_both area 0555 docs
 [ "$status" = 1 ] || fail "a read-only area directory: no failure"
-expect_error area "qelt: docs/FILES.BBS: Path/File access error"
+expect_error area "qelt: docs/FILES.BBS: Path/File access error: the directory docs/ may not be written (the new text is made there, beside the file, before it takes its place)"
 run_both listing 0444 all.ans
 [ "$status" = 1 ] || fail "a read-only listing: no failure"
 expect_error listing "qelt: all.ans: Path/File access error: the file is read-only"
 run_both board 0555 .
 [ "$status" = 1 ] || fail "a read-only board directory: no failure"
-expect_error board "qelt: all.txt: Path/File access error"
+expect_error board "qelt: all.txt: Path/File access error: the directory . may not be written (the new text is made there, beside the file, before it takes its place)"
 # A catalogue that /W leaves as it is needs no temporary file: its read-only
 # directory stops neither run.
 prepare_unchanged() {
