@@ -1,23 +1,31 @@
 #!/usr/bin/env bash
 # The board benchmark: usage: run.sh <build-dir>
 #
-# Times qelt on synthetic boards against a floor that does the unavoidable
-# work on the same tree (a stat of every file and a read of every FILES.BBS),
-# and prints for each the ratio to the floor beside its target:
+# Times qelt on synthetic boards against two floors that do the unavoidable
+# work on the same tree:
 #
-#   100 areas x 1,000 files, first run (the catalogues as generated)  1.5x
-#   the same board, steady (a run that finds nothing to change)       1.25x
-#   one area of 50,000 files, steady                                  1.1x
-#   10 areas x 50,000 files, steady                                   1.3x, peak memory < 100 MiB
-#   time per entry, one area of 1,000,000 files against one of 1,000 1.3x
+#   find: `find -printf` of every file and a `cat` of every FILES.BBS;
+#   c:    bench/floor.c, which only reads each area directory with
+#         getdents64, stats every entry on the open directory with fstatat
+#         and reads its FILES.BBS: the bare system calls, the physical limit
+#         on a warm cache.
 #
-# Beside each wall-time ratio the ratio of the processor times (user and
-# system, of qelt and of the floor's commands) is printed: on a shared
-# machine it moves less than the wall time.
+# Each board is printed with its ratio to both floors, its target (against
+# the floor named beside it) and "met" or "NOT MET":
+#
+#   100 areas x 1,000 files, first run (the catalogues as generated)  1.5x find
+#   the same board, steady (a run that finds nothing to change)       1.5x c
+#   one area of 50,000 files, steady                                  1.5x c
+#   10 areas x 50,000 files, steady                                   1.5x c, peak memory < 100 MiB
+#   time per entry, steady, one area of 1,000 to 1,000,000 files      within 1.3x of each other
+#
+# Beside the wall times stand qelt's processor time (user and system) and its
+# ratio to the C floor's: on a shared machine it moves less than the wall
+# time. The machine's load average is printed before and after.
 #
 # The boards are made by gen_board.py once and kept under $BENCH_DIR
-# (default <build-dir>/boards; about 1.6 million small files in all). The
-# floor and qelt take turns, $BENCH_RUNS times (5), and the medians are
+# (default <build-dir>/boards; about 1.9 million small files in all). The
+# floors and qelt take turns, $BENCH_RUNS times (7), and the medians are
 # compared. A first run has its catalogues put back before every run; a
 # steady run follows one run that settled them.
 #
@@ -37,8 +45,10 @@ build=${1:?usage: run.sh <build-dir>}
 qelt=$(realpath "$build/qelt")
 here=$(cd "$(dirname "$0")" && pwd)
 [ -x "$qelt" ] || { echo "no qelt at $qelt" >&2; exit 1; }
+c_floor=$(realpath "$build/bench_floor")
+[ -x "$c_floor" ] || { echo "no floor program at $c_floor" >&2; exit 1; }
 bench_dir=${BENCH_DIR:-$build/boards}
-runs=${BENCH_RUNS:-5}
+runs=${BENCH_RUNS:-7}
 mkdir -p "$bench_dir"
 banner=$("$qelt" --version | head -n 1)
 
@@ -90,6 +100,8 @@ floor_once() {
   cat "$1"/area*/FILES.BBS >/dev/null
 }
 
+c_floor_once() { "$c_floor" "$1"/area*/; }
+
 # One qelt run; its exit status in `status`.
 qelt_once() {
   status=0
@@ -117,14 +129,14 @@ timed() {
   cpu=$(calc "$user + $sys")
 }
 
-# measure <board> first|steady: sets floor_s and qelt_s, the medians of the
-# wall times of interleaved runs, and floor_cpu and qelt_cpu, those of their
-# processor times.
+# measure <board> first|steady: sets floor_s, c_s and qelt_s, the medians
+# of the wall times of interleaved runs of the find floor, the C floor and
+# qelt, and floor_cpu, c_cpu and qelt_cpu, those of their processor times.
 measure() {
   local board=$1 mode=$2 i
-  local -a floors=() qelts=() floor_cpus=() qelt_cpus=()
+  local -a floors=() cs=() qelts=() floor_cpus=() c_cpus=() qelt_cpus=()
   restore "$board"
-  floor_once "$board"  # warms the caches for both
+  floor_once "$board"  # warms the caches for all three
   qelt_once "$board"   # and settles the catalogues for a steady run
   check_run "$board"
   local marker="$board/.steady-since"
@@ -133,6 +145,9 @@ measure() {
     timed floor_once "$board"
     floors+=("$elapsed")
     floor_cpus+=("$cpu")
+    timed c_floor_once "$board"
+    cs+=("$elapsed")
+    c_cpus+=("$cpu")
     [ "$mode" = first ] && restore "$board"
     timed qelt_once "$board"
     check_run "$board"
@@ -146,8 +161,10 @@ measure() {
   fi
   rm -f "$marker"
   floor_s=$(median "${floors[@]}")
+  c_s=$(median "${cs[@]}")
   qelt_s=$(median "${qelts[@]}")
   floor_cpu=$(median "${floor_cpus[@]}")
+  c_cpu=$(median "${c_cpus[@]}")
   qelt_cpu=$(median "${qelt_cpus[@]}")
 }
 
@@ -163,39 +180,57 @@ verdict() {  # verdict <value> <target>: `v` becomes "met" or "NOT MET"
   fi
 }
 
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+echo "load average before: $(load) on $(nproc) processors"
 declare -A per_entry
-printf '%-10s %-6s %9s %8s %8s %6s %7s %-8s %9s %10s %8s\n' \
-  board run entries floor_s qelt_s ratio target verdict cpu_ratio entries/s peak_MiB
-bench_board() {  # bench_board <areas> <files> <first|steady> <target or ->
-  local areas=$1 files=$2 mode=$3 target=$4 board entries ratio peak v=""
+printf '%-10s %-6s %8s %7s %7s %7s %7s %6s %6s %-9s %-7s %7s %9s %8s\n' \
+  board run entries find_s c_s qelt_s cpu_s x_find x_c target verdict cpu_x_c entries/s peak_MiB
+# bench_board <areas> <files> <first|steady> <target> <find|c|->
+bench_board() {
+  local areas=$1 files=$2 mode=$3 target=$4 against=$5 board entries ratio peak v="" shown="-"
   board=$(board_dir "$areas" "$files")
   entries=$(stat_of "$board" entries)
   measure "$board" "$mode"
-  ratio=$(calc "$qelt_s / $floor_s")
-  [ "$target" = - ] || verdict "$ratio" "$target"
+  case $against in
+    find) ratio=$(calc "$qelt_s / $floor_s") ;;
+    c) ratio=$(calc "$qelt_s / $c_s") ;;
+  esac
+  if [ "$against" != - ]; then
+    verdict "$ratio" "$target"
+    shown="${target}x_$against"
+  fi
   [ "$mode" = first ] && restore "$board"
   peak=$(cd "$board" && peak_kib "$qelt" QELT.CFG)
   peak_mib=$(calc "$peak / 1024")
   per_entry["${areas}x${files}"]=$(calc "$qelt_s / $entries")
-  printf '%-10s %-6s %9d %8.3f %8.3f %6.2f %7s %-8s %9.2f %10.0f %8.1f\n' "${areas}x${files}" \
-    "$mode" "$entries" "$floor_s" "$qelt_s" "$ratio" "$target" "$v" \
-    "$(calc "$qelt_cpu / $floor_cpu")" "$(calc "$entries / $qelt_s")" "$peak_mib"
+  printf '%-10s %-6s %8d %7.3f %7.3f %7.3f %7.3f %6.2f %6.2f %-9s %-7s %7.2f %9.0f %8.1f\n' \
+    "${areas}x${files}" "$mode" "$entries" "$floor_s" "$c_s" "$qelt_s" "$qelt_cpu" \
+    "$(calc "$qelt_s / $floor_s")" "$(calc "$qelt_s / $c_s")" "$shown" "$v" \
+    "$(calc "$qelt_cpu / $c_cpu")" "$(calc "$entries / $qelt_s")" "$peak_mib"
 }
 
-bench_board 100 1000 first 1.5
-bench_board 100 1000 steady 1.25
-bench_board 1 50000 steady 1.1
-bench_board 10 50000 steady 1.3
+bench_board 100 1000 first 1.5 find
+bench_board 100 1000 steady 1.5 c
+bench_board 1 50000 steady 1.5 c
+bench_board 10 50000 steady 1.5 c
 verdict "$peak_mib" 100
-printf '%-10s %-6s %52s %-8s\n' "10x50000" memory "peak $(printf '%.1f' "$peak_mib") MiB, target 100" "$v"
-bench_board 1 1000 steady -
-bench_board 1 1000000 steady -
-growth=$(calc "${per_entry[1x1000000]} / ${per_entry[1x1000]}")
+printf '%-10s %-6s %-70s %-7s\n' "10x50000" memory "peak $(printf '%.1f' "$peak_mib") MiB, target 100" "$v"
+# Time per entry, steady, in one area of 1,000 to 1,000,000 files: the
+# largest against the smallest of them.
+sizes=(1000 10000 50000 200000 1000000)
+for files in "${sizes[@]}"; do
+  [ "$files" = 50000 ] || bench_board 1 "$files" steady - -
+done
+growth=$(for files in "${sizes[@]}"; do echo "${per_entry[1x$files]}"; done |
+  awk 'NR == 1 || $1 < least { least = $1 } NR == 1 || $1 > most { most = $1 }
+       END { printf "%.9f", most / least }')
 verdict "$growth" 1.3
-printf '%-10s %-6s %52s %-8s\n' "1x1000000" growth \
-  "time per entry $(printf '%.2f' "$growth")x that of 1x1000, target 1.3" "$v"
-echo "targets met: $met of $((met + missed)) (timings: medians of $runs interleaved runs;"
-echo "cpu_ratio: the same for the processor time, user and system, which a busy machine moves less)"
+printf '%-10s %-6s %-70s %-7s\n' "1x1k..1M" flat \
+  "time per entry: the most $(printf '%.2f' "$growth")x the least ($(for f in "${sizes[@]}"; do printf '%.2f ' "$(calc "${per_entry[1x$f]} * 1000000")"; done)us), target 1.3" "$v"
+echo "targets met: $met of $((met + missed)) (timings: medians of $runs interleaved runs)"
+echo "x_find, x_c: qelt's wall time to that of the find floor and of the C floor; cpu_s: qelt's"
+echo "processor time (user and system); cpu_x_c: its ratio to the C floor's, which a busy machine moves less"
+echo "load average after: $(load)"
 
 
 # What the web listing adds to a run on the first board. Target: at most 25%.
