@@ -430,7 +430,12 @@ struct ClockReading {
 // Local time, with hundredths.
 ClockReading ReadClock();
 // A host time as local time (hundredths 0; a leap second reads as :59);
-// false when the host cannot convert it.
+// false when the host cannot convert it. The zone's UTC offset is kept for
+// the hours converted lately: a time in an hour whose first and last second
+// have one offset is converted by adding it, any other time by the host. The
+// zone is taken as it was when an hour was first kept.
 bool LocalTime(std::time_t time, ClockReading& reading);
+// Forgets the offsets kept: for tests that change the zone (TZ).
+void ForgetLocalTimes();
 
 }  // namespace host
