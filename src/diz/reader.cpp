@@ -239,13 +239,6 @@ la_int64_t SkipInput(archive* a, void* data, la_int64_t request) {
   return SeekInput(a, data, step, SEEK_CUR) < 0 ? 0 : step;
 }
 
-// The entry of the view (sorted by name) with this name; null when none.
-const host::DirEntry* FindEntry(const host::DirView& view, std::string_view name) {
-  auto it = std::lower_bound(view.entries.begin(), view.entries.end(), name,
-                             [](const host::DirEntry& e, std::string_view n) { return e.name < n; });
-  return it != view.entries.end() && it->name == name ? &*it : nullptr;
-}
-
 }  // namespace
 
 ArchiveDescription ReadDescription(std::string_view bytes, std::int64_t search_cap) {
@@ -259,10 +252,10 @@ ArchiveDescription ReadFileDescription(std::string_view dos_dir, std::string_vie
   // The view the directory search of "/U" has just read, unless it is gone
   // or lacks the name: then the directory as it is now.
   std::shared_ptr<const host::DirView> view = host::KeptDosDirectory(dos_dir);
-  const host::DirEntry* entry = view ? FindEntry(*view, name) : nullptr;
+  const host::DirEntry* entry = view ? host::FindEntry(*view, name) : nullptr;
   if (entry == nullptr) {
     view = host::ViewDosDirectory(dos_dir).view;
-    entry = view ? FindEntry(*view, name) : nullptr;
+    entry = view ? host::FindEntry(*view, name) : nullptr;
   }
   if (entry == nullptr) {
     failed.detail = view ? "file not found" : "directory not found";

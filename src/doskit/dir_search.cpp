@@ -20,11 +20,7 @@ namespace internal {
 namespace {
 
 const host::DirEntry* Lookup(const host::DirView& view, std::string_view name) {
-  auto it = std::lower_bound(
-      view.entries.begin(), view.entries.end(), name,
-      [](const host::DirEntry& e, std::string_view key) { return std::string_view(e.name) < key; });
-  if (it == view.entries.end() || it->name != name) return nullptr;
-  return &*it;
+  return host::FindEntry(view, name);
 }
 
 // One name, looked up in the view. A trailing dot stands for no extension, so

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -88,6 +89,32 @@ bool Hidden(std::string_view name) {
   return false;
 }
 
+}  // namespace
+
+std::uint64_t NameKey(std::string_view name) {
+  unsigned char bytes[8] = {};
+  std::memcpy(bytes, name.data(), std::min<std::size_t>(name.size(), 8));
+  std::uint64_t key = 0;
+  for (unsigned char b : bytes) key = key << 8 | b;
+  return key;
+}
+
+const DirEntry* FindEntry(const DirView& view, std::string_view name) {
+  const std::uint64_t key = NameKey(name);
+  auto first = std::lower_bound(view.keys.begin(), view.keys.end(), key);
+  auto last = first;
+  while (last != view.keys.end() && *last == key) ++last;
+  // Names that share their first eight bytes: compared whole.
+  const auto begin = view.entries.begin() + (first - view.keys.begin());
+  const auto end = view.entries.begin() + (last - view.keys.begin());
+  auto it = std::lower_bound(begin, end, name, [](const DirEntry& e, std::string_view n) {
+    return std::string_view(e.name) < n;
+  });
+  return it != end && it->name == name ? &*it : nullptr;
+}
+
+namespace {
+
 // Whether the path names a regular file: 0 with the answer, or the number of
 // the failure when the host cannot tell.
 DosError IsRegularFile(const std::string& path, bool& regular) {
@@ -106,6 +133,16 @@ DosError ReadView(const std::string& host_dir, DirView& view) {
   if (d == nullptr) return NothingThere(errno) ? dos::kPathNotFound : SearchError();
   view.host_dir = host_dir;
   view.entries.clear();
+  view.keys.clear();
+  // The names as read, host name then folded name, into one buffer; each is
+  // known by where it starts and how long it is.
+  struct Read {
+    std::uint64_t key;
+    std::uint32_t at;
+    std::uint32_t length;
+  };
+  std::string names;
+  std::vector<Read> read;
   DosError error = 0;
   for (;;) {
     errno = 0;
@@ -124,46 +161,40 @@ DosError ReadView(const std::string& host_dir, DirView& view) {
       if ((error = IsRegularFile(host_dir + std::string(name), regular)) != 0) break;
       if (!regular) continue;
     }
-    DirEntry entry;
-    entry.host_name = name;
-    entry.name.resize(name.size());
-    std::transform(name.begin(), name.end(), entry.name.begin(), FoldCase);
-    view.entries.push_back(std::move(entry));
+    const std::size_t at = names.size();
+    names.resize(at + 2 * name.size());
+    char* stored = names.data() + at;
+    std::memcpy(stored, name.data(), name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) stored[name.size() + i] = FoldCase(name[i]);
+    const std::string_view folded(stored + name.size(), name.size());
+    read.push_back({NameKey(folded), static_cast<std::uint32_t>(at),
+                    static_cast<std::uint32_t>(name.size())});
   }
   ::closedir(d);
   if (error != 0) return error;
-  // Sorted through their numbers, which move cheaper than the entries, each
-  // with the first eight bytes of its name as a number that orders as they
-  // do (no name holds a NUL, so the zeros behind a short name order it
-  // first): most comparisons end there.
-  struct Keyed {
-    std::uint64_t key;
-    std::uint32_t index;
+  // Sorted by the first eight bytes of the folded name as a number that
+  // orders as they do: most comparisons end there.
+  auto folded = [&names](const Read& r) {
+    return std::string_view(names.data() + r.at + r.length, r.length);
   };
-  std::vector<DirEntry>& read = view.entries;
-  std::vector<Keyed> order(read.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) {
-    std::uint64_t key = 0;
-    const std::string& name = read[i].name;
-    for (std::size_t b = 0; b < 8; ++b) {
-      key = key << 8 | (b < name.size() ? static_cast<unsigned char>(name[b]) : 0u);
-    }
-    order[i] = {key, i};
-  }
-  std::sort(order.begin(), order.end(), [&read](const Keyed& a, const Keyed& b) {
+  auto host = [&names](const Read& r) { return std::string_view(names.data() + r.at, r.length); };
+  std::sort(read.begin(), read.end(), [&](const Read& a, const Read& b) {
     if (a.key != b.key) return a.key < b.key;
-    const int c = read[a.index].name.compare(read[b.index].name);
-    return c != 0 ? c < 0 : read[a.index].host_name < read[b.index].host_name;
+    const int c = folded(a).compare(folded(b));
+    return c != 0 ? c < 0 : host(a) < host(b);
   });
-  std::vector<DirEntry> sorted;
-  sorted.reserve(order.size());
-  for (const Keyed& k : order) {
-    const std::uint32_t i = k.index;
+  view.entries.reserve(read.size());
+  view.keys.reserve(read.size());
+  for (const Read& r : read) {
     // Of names that fold alike, the first in byte order of the host name.
-    if (!sorted.empty() && sorted.back().name == read[i].name) continue;
-    sorted.push_back(std::move(read[i]));
+    if (!view.entries.empty() && view.keys.back() == r.key && view.entries.back().name == folded(r)) {
+      continue;
+    }
+    DirEntry& entry = view.entries.emplace_back();
+    entry.name = folded(r);
+    entry.host_name = host(r);
+    view.keys.push_back(r.key);
   }
-  view.entries = std::move(sorted);
   return 0;
 }
 
@@ -214,6 +245,23 @@ std::unordered_map<std::string, KeptResolution>& KeptResolutions() {
   static std::unordered_map<std::string, KeptResolution> resolutions;
   return resolutions;
 }
+
+// The count of changes to the kept views and resolutions: what was found
+// for a path text stays true until it moves.
+std::uint64_t& KeptGeneration() {
+  static std::uint64_t generation = 0;  // State: the changes to the kept views and resolutions
+  return generation;
+}
+void KeptChanged() { ++KeptGeneration(); }
+
+// The path text that KeptDosDirectory was asked for last, and what it found
+// for it: a scan asks for one directory many times in a row.
+struct LastAsked {
+  std::string dos_path;
+  const KeptResolution* resolution = nullptr;
+  KeptView* view = nullptr;
+  std::uint64_t generation = ~std::uint64_t{0};
+};
 
 // Which characters separate the components of a path.
 enum class Separators { Slash, SlashOrBackslash };
@@ -269,6 +317,7 @@ std::shared_ptr<const DirView> ViewDirectory(const std::string& host_dir, DosErr
   Stamp stamp;
   if ((error = StampOf(host_dir, stamp)) != 0) {
     views.erase(host_dir);
+    KeptChanged();
     return nullptr;
   }
   auto it = views.find(host_dir);
@@ -281,6 +330,7 @@ std::shared_ptr<const DirView> ViewDirectory(const std::string& host_dir, DosErr
   auto view = std::make_shared<DirView>();
   if ((error = ReadView(host_dir, *view)) != 0) {
     views.erase(host_dir);
+    KeptChanged();
     return nullptr;
   }
   view->device = stamp.device;
@@ -290,8 +340,10 @@ std::shared_ptr<const DirView> ViewDirectory(const std::string& host_dir, DosErr
       return a.second.used < b.second.used;
     });
     views.erase(oldest);
+    KeptChanged();
   }
   KeptView& kept = views[host_dir];
+  KeptChanged();
   kept.stamp = stamp;
   kept.settled = Settled(stamp, taken);
   kept.view = std::move(view);
@@ -345,9 +397,11 @@ DosDirectory ViewDosDirectory(std::string_view dos_path) {
   if (resolved.error == 0) result.view = ViewDirectory(resolved.host_path, result.error);
   if (!result.view) {
     resolutions.erase(key);
+    KeptChanged();
     return result;
   }
   KeptResolution& kept = resolutions[key];
+  KeptChanged();
   kept.host_dir = resolved.host_path;
   kept.watched = WatchedDirectories(dos_path, resolved.host_path);
   kept.confirmedIn = 0;
@@ -368,9 +422,11 @@ ResolvedPath ResolveKeptDirectory(std::string_view dos_path, bool afresh) {
   result = ResolveDirectory(dos_path);
   if (result.error != 0) {
     resolutions.erase(key);
+    KeptChanged();
     return result;
   }
   KeptResolution& kept = resolutions[key];
+  KeptChanged();
   if (kept.host_dir != result.host_path) kept.confirmedIn = 0;
   kept.host_dir = result.host_path;
   kept.watched = WatchedDirectories(dos_path, result.host_path);
@@ -378,14 +434,25 @@ ResolvedPath ResolveKeptDirectory(std::string_view dos_path, bool afresh) {
 }
 
 std::shared_ptr<const DirView> KeptDosDirectory(std::string_view dos_path) {
-  const auto& resolutions = KeptResolutions();
-  auto it = resolutions.find(std::string(dos_path));
-  if (it == resolutions.end() || !StillValid(it->second)) return nullptr;
-  auto& views = KeptViews();
-  auto kept = views.find(it->second.host_dir);
-  if (kept == views.end() || !kept->second.settled) return nullptr;
-  kept->second.used = NextUse();
-  return kept->second.view;
+  static LastAsked last;  // State: the path text asked for last
+  if (last.generation != KeptGeneration() || last.dos_path != dos_path) {
+    const auto& resolutions = KeptResolutions();
+    auto it = resolutions.find(std::string(dos_path));
+    last.dos_path = dos_path;
+    last.generation = KeptGeneration();
+    last.resolution = nullptr;
+    last.view = nullptr;
+    if (it != resolutions.end()) {
+      last.resolution = &it->second;
+      auto& views = KeptViews();
+      auto kept = views.find(it->second.host_dir);
+      if (kept != views.end()) last.view = &kept->second;
+    }
+  }
+  if (last.resolution == nullptr || !StillValid(*last.resolution)) return nullptr;
+  if (last.view == nullptr || !last.view->settled) return nullptr;
+  last.view->used = NextUse();
+  return last.view->view;
 }
 
 DosError StatFile(const DirView& view, const DirEntry& entry, FileFacts& facts) {

@@ -93,6 +93,18 @@ TEST_F(DirViewTest, TheViewHoldsOrdinaryFilesUnderCapitalNamesInByteOrder) {
                    "\x7f"
                    "del.txt",
                    "\xe9t\xe9.doc"}));
+  // Every name is found by its folded name, also among names that share
+  // their first eight bytes; a name that only begins one, or runs past one,
+  // is not.
+  for (const std::string& name : NamesOf(*view)) {
+    const DirEntry* entry = FindEntry(*view, name);
+    ASSERT_NE(entry, nullptr) << name;
+    EXPECT_EQ(entry->name, name);
+  }
+  for (const char* missing : {"LONGNAME", "LONGNAME.ZI", "LONGNAME.ZIPS", "LONGNAME.AAA", "A", "",
+                              "readme.txt", "\xff"}) {
+    EXPECT_EQ(FindEntry(*view, missing), nullptr) << missing;
+  }
   for (const char* missing : {"Area/b.zip/", "Missing/"}) {
     DosError error = 0;
     EXPECT_FALSE(ViewDirectory(missing, error)) << missing;

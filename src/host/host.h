@@ -274,9 +274,16 @@ struct DirEntry {
 struct DirView {
   std::string host_dir;  // "" for the current directory, else ends with '/'
   std::vector<DirEntry> entries;
+  std::vector<std::uint64_t> keys;  // NameKey of each entry's name
   dev_t device = 0;  // the directory's identity when it was read
   ino_t inode = 0;
 };
+
+// The first eight bytes of a name as a number that orders as the names do
+// (no name holds a NUL, so the zeros behind a short name order it first).
+std::uint64_t NameKey(std::string_view name);
+// The entry of the view whose name is `name` (folded), or null.
+const DirEntry* FindEntry(const DirView& view, std::string_view name);
 
 // The view of a resolved host directory (ResolveDirectory's host_path). Null
 // when there is none: error is then 76 when the path is missing or not a
