@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/quiet_change.h"
 
 namespace host {
 namespace {
@@ -78,6 +79,36 @@ bool Settled(const Stamp& stamp, std::int64_t taken) {
   const std::int64_t age = taken - stamp.modified;
   if (age < -kFutureSkew) return true;
   return age > (stamp.coarse ? kCoarseWindow : kFineWindow);
+}
+
+// The run's own quiet changes of a directory (QuietChange): the stamp the
+// directory had before the first of them, whether that stamp was settled
+// then, and the stamp after the last.
+struct QuietRecord {
+  Stamp before;
+  bool beforeSettled = false;
+  Stamp after;
+};
+
+std::vector<QuietRecord>& QuietRecords() {
+  static std::vector<QuietRecord> records;  // State: one per directory the run changed quietly
+  return records;
+}
+
+QuietRecord* QuietRecordOf(dev_t device, ino_t inode) {
+  for (QuietRecord& r : QuietRecords()) {
+    if (r.after.device == device && r.after.inode == inode) return &r;
+  }
+  return nullptr;
+}
+
+// True when the stamp was taken at a time no later change can share, or when
+// it is the stamp the run's own quiet changes left on a directory that was
+// settled before them: what the view shows changed last before those.
+bool SettledOrQuiet(const Stamp& stamp, std::int64_t taken) {
+  if (Settled(stamp, taken)) return true;
+  const QuietRecord* r = QuietRecordOf(stamp.device, stamp.inode);
+  return r != nullptr && r->beforeSettled && r->after == stamp;
 }
 
 // Names a catalogue line could not hold, and the host's hidden files.
@@ -292,7 +323,7 @@ std::vector<Watched> WatchedDirectories(std::string_view dos_path, const std::st
       Watched w;
       w.dir = parent;
       if (StampOf(parent, w.stamp) == 0) {
-        w.settled = Settled(w.stamp, taken);
+        w.settled = SettledOrQuiet(w.stamp, taken);
         watched.push_back(std::move(w));
       }
     }
@@ -345,7 +376,7 @@ std::shared_ptr<const DirView> ViewDirectory(const std::string& host_dir, DosErr
   KeptView& kept = views[host_dir];
   KeptChanged();
   kept.stamp = stamp;
-  kept.settled = Settled(stamp, taken);
+  kept.settled = SettledOrQuiet(stamp, taken);
   kept.view = std::move(view);
   kept.used = NextUse();
   return kept.view;
@@ -485,6 +516,58 @@ DosError StatFile(const DirView& view, const DirEntry& entry, FileFacts& facts) 
   facts.modified = st.st_mtim.tv_sec;
   return 0;
 }
+
+namespace internal {
+
+namespace {
+std::string DirectoryOfPath(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+}  // namespace
+
+QuietChange::QuietChange(const std::string& path) : dir_(DirectoryOfPath(path)) {
+  Stamp before;
+  if (StampOf(dir_, before) != 0) return;
+  device_ = before.device;
+  inode_ = before.inode;
+  modified_ = before.modified;
+  coarse_ = before.coarse;
+  taken_ = Now();
+  known_ = true;
+}
+
+QuietChange::~QuietChange() {
+  Stamp after;
+  if (!known_ || StampOf(dir_, after) != 0) return;
+  Stamp before;
+  before.device = device_;
+  before.inode = inode_;
+  before.modified = modified_;
+  before.coarse = coarse_;
+  if (after.device != before.device || after.inode != before.inode || after == before) return;
+  // A chain of quiet changes keeps what stood before its first.
+  QuietRecord* r = QuietRecordOf(before.device, before.inode);
+  if (r != nullptr && r->after == before) {
+    r->after = after;
+  } else if (r != nullptr) {
+    *r = {before, Settled(before, taken_), after};
+  } else {
+    QuietRecords().push_back({before, Settled(before, taken_), after});
+  }
+  // A view or a resolution that held the directory as it stood before the
+  // change holds it as it stands now.
+  for (auto& [dir, kept] : KeptViews()) {
+    if (kept.stamp == before) kept.stamp = after;
+  }
+  for (auto& [text, resolution] : KeptResolutions()) {
+    for (Watched& w : resolution.watched) {
+      if (w.stamp == before) w.stamp = after;
+    }
+  }
+}
+
+}  // namespace internal
 
 bool QueryDiskSpace(DiskSpace& space) {
   struct statvfs fs;

@@ -179,6 +179,55 @@ TEST_F(DirViewTest, ASnapshotAsksADirectoryOnceItIsSettled) {
   CloseDirectorySnapshot();
 }
 
+// The run's own lock files and temporary files, and a catalogue replaced by
+// its new text, leave the names of a directory as they were: a view taken
+// before them stays current and trusted, and one read just after them is
+// trusted at once. A change of the names is still seen, and a directory
+// that had changed just before is not trusted for the run's own change.
+TEST_F(DirViewTest, TheRunsOwnChangesThatKeepTheNamesKeepAViewTrusted) {
+  fs::create_directory("Fresh");
+  for (const char* name : {"Area/a.txt", "Area/FILES.BBS", "Fresh/FILES.BBS"}) Touch(name);
+  SetTimeLongAgo("Area");
+  SetTimeLongAgo("Fresh");
+  std::shared_ptr<const DirView> view = ViewDosDirectory("Area/").view;
+  ASSERT_TRUE(view);
+  ASSERT_EQ(KeptDosDirectory("Area/"), view);
+
+  FileLock lock;
+  ASSERT_EQ(OpenLock("Area/FILES.BBS", lock), 0);
+  FileHandle out;
+  std::string temp;
+  ASSERT_EQ(OpenTemporaryBeside("Area/FILES.BBS", out, temp), 0);
+  ASSERT_EQ(CloseFile(out), 0);
+  ASSERT_EQ(ReplaceWith(temp, "Area/FILES.BBS"), 0);
+  ASSERT_EQ(OpenTemporaryBeside("Area/FILES.BBS", out, temp), 0);
+  ASSERT_EQ(CloseFile(out), 0);
+  RemoveFile(temp);
+  EXPECT_EQ(ViewDosDirectory("Area/").view, view);  // not read again
+  EXPECT_EQ(KeptDosDirectory("Area/"), view);       // and trusted
+  ReleaseLock(lock);
+
+  FileLock fresh_lock;
+  ASSERT_EQ(OpenLock("Fresh/FILES.BBS", fresh_lock), 0);
+  ASSERT_TRUE(ViewDosDirectory("Fresh/").view);
+  EXPECT_TRUE(KeptDosDirectory("Fresh/"));  // read just after the lock file was made
+  ReleaseLock(fresh_lock);
+
+  // A new name, also one the run renames into place, is a change.
+  ASSERT_EQ(OpenTemporaryBeside("Fresh/NEW.TXT", out, temp), 0);
+  ASSERT_EQ(CloseFile(out), 0);
+  ASSERT_EQ(ReplaceWith(temp, "Fresh/NEW.TXT"), 0);
+  EXPECT_EQ(NamesOf(*ViewDosDirectory("Fresh/").view), (Names{"FILES.BBS", "NEW.TXT"}));
+  EXPECT_FALSE(KeptDosDirectory("Fresh/"));  // changed just now: asked again at each use
+
+  // Just after a change by someone else, the run's own change trusts nothing.
+  Touch("Area/b.txt");
+  ASSERT_EQ(OpenLock("Area/FILES.BBS", lock), 0);
+  EXPECT_EQ(NamesOf(*ViewDosDirectory("Area/").view), (Names{"A.TXT", "B.TXT", "FILES.BBS"}));
+  EXPECT_FALSE(KeptDosDirectory("Area/"));
+  ReleaseLock(lock);
+}
+
 TEST_F(DirViewTest, DosPathsResolveWithoutRegardToCaseAndFollowChanges) {
   Touch("Area/a.txt");
   struct Case {

@@ -12,10 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
+#include "host/quiet_change.h"
 
 namespace host {
 namespace {
@@ -219,6 +221,7 @@ DosError OpenTemporaryBeside(const std::string& host_path, FileHandle& handle,
   // temporary file left by a killed run is never taken for a board file;
   // named after its target, so that the next run on it can remove it.
   std::string name = TemporaryPattern(host_path);
+  const internal::QuietChange quiet(name);  // a hidden name
   int fd = ::mkstemp(name.data());
   if (fd < 0) return LastError(Operation::OpenOutput);
   mode_t mode = exists ? (target.st_mode & 07777) : (kNewFileMode & ~CurrentUmask());
@@ -326,11 +329,22 @@ std::string LinkTarget(const std::string& host_path) {
 // well, which would only make the new one certain at the cost of a disk
 // wait per catalogue.
 DosError ReplaceWith(const std::string& temp_path, const std::string& host_path) {
+  // A file that was there is replaced by one of its name: the directory
+  // holds the names it held.
+  struct stat st;
+  std::optional<internal::QuietChange> quiet;
+  if (::lstat(host_path.c_str(), &st) == 0) quiet.emplace(host_path);
   if (::rename(temp_path.c_str(), host_path.c_str()) != 0) return LastError(Operation::Other);
   return 0;
 }
 
-void RemoveFile(const std::string& host_path) { ::unlink(host_path.c_str()); }
+void RemoveFile(const std::string& host_path) {
+  const auto slash = host_path.find_last_of('/');
+  const bool hidden = host_path.compare(slash == std::string::npos ? 0 : slash + 1, 1, ".") == 0;
+  std::optional<internal::QuietChange> quiet;
+  if (hidden) quiet.emplace(host_path);
+  ::unlink(host_path.c_str());
+}
 
 bool IsDeviceOrPipe(const std::string& host_path) {
   struct stat st;

@@ -23,6 +23,7 @@
 #include <unordered_map>
 
 #include "host/host.h"
+#include "host/quiet_change.h"
 
 namespace host {
 namespace {
@@ -82,7 +83,11 @@ std::string TemporaryPattern(const std::string& host_path) {
 DosError OpenLock(const std::string& host_path, FileLock& lock) {
   const std::string guarded = GuardedPath(host_path);
   lock.lock_path = DirectoryPart(guarded) + "." + LastPart(guarded) + std::string(kLockSuffix);
-  int fd = OpenNoCtty(lock.lock_path, O_RDWR | O_CREAT);
+  int fd = -1;
+  {
+    const internal::QuietChange quiet(lock.lock_path);  // a hidden name
+    fd = OpenNoCtty(lock.lock_path, O_RDWR | O_CREAT);
+  }
   if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
     lock.lock_path = guarded;
     fd = OpenNoCtty(guarded, O_RDONLY | O_NONBLOCK);
@@ -172,7 +177,9 @@ int RemoveStaleTemporaries(const std::string& host_path) {
     if (name.size() != prefix.size() + kTempUnique || name.substr(0, prefix.size()) != prefix) {
       continue;
     }
-    if (::unlink((dir + std::string(name)).c_str()) == 0) ++removed;
+    const std::string path = dir + std::string(name);
+    const internal::QuietChange quiet(path);  // a hidden name
+    if (::unlink(path.c_str()) == 0) ++removed;
   }
   ::closedir(d);
   return removed;
