@@ -56,8 +56,10 @@ class Log final : public Account {
     if (g.held) {
       const Text said = GuardText(g) + (offline ? "; nothing dropped: " : "; not sorted: ") +
                         GuardAdvice(g.kind);
+      // The same words on standard error and in the log, with the area's
+      // directory: the warning stands on its own in cron's mail.
       host::ErrorLine("qelt: " + where_ + said);
-      if (Listening()) runlog::Event(tag_ + said);
+      if (Listening()) runlog::Event(where_ + said);
     } else if (Listening()) {
       runlog::Event(tag_ + "GUARDS OFF: " + GuardText(g) +
                     (offline ? "; /K drops them" : "; /S sorts them line by line"));
@@ -84,7 +86,7 @@ class Log final : public Account {
 
  private:
   Text tag_;    // "area 3: "
-  Text where_;  // "area 3, files/gen/: ", for standard error
+  Text where_;  // "area 3, files/gen/: ", for a warning
 };
 
 }  // namespace
