@@ -1,6 +1,8 @@
 # Front door for building, testing, installing and packaging qelt; CMake does
 # the work.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# make's "Entering directory" lines, for the makes that CMake runs, say nothing.
+MAKEFLAGS += --no-print-directory
 CXX ?= g++
 PREFIX ?= /usr/local
 DESTDIR ?=
@@ -18,16 +20,20 @@ build:
 # tests_built <build dir>: stops with the reason when that build has no tests.
 tests_built = @if [ -f $(1)/tests-not-built.txt ]; then echo; sed 's/^/make test: /' $(1)/tests-not-built.txt >&2; exit 1; fi
 
+# run_tests <build dir> [<environment>]: ctest, then why each skipped test
+# was skipped (from ctest's JUnit file), keeping ctest's exit status.
+run_tests = $(2) ctest --test-dir $(1) --output-on-failure -j $(JOBS) --output-junit junit.xml; \
+  status=$$?; python3 tests/skip_reasons.py $(1)/junit.xml; exit $$status
+
 test: build
 	$(call tests_built,build)
-	ctest --test-dir build --output-on-failure -j $(JOBS)
+	$(call run_tests,build)
 
 sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQELT_SANITIZE=ON -DQELT_WERROR=$(QELT_WERROR)
 	cmake --build build-sanitize -j $(JOBS)
 	$(call tests_built,build-sanitize)
-	UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+	$(call run_tests,build-sanitize,UBSAN_OPTIONS=print_stacktrace=1)
 
 # Builds with clang as well, to keep both compilers free of warnings.
 clang:
@@ -61,10 +67,18 @@ fuzz:
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
 	bash fuzz/run.sh build-fuzz $(FUZZ_TIME)
 
-demo: build
-	rm -rf build/demo
-	cp -r examples/board build/demo
-	cd build/demo && ../qelt QELT.CFG
+# Builds qelt alone and runs it on a copy of the example board; the build's
+# own output is shown only when it fails.
+demo:
+	@echo "Building qelt in build/ ..."
+	@mkdir -p build
+	@{ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQELT_WERROR=$(QELT_WERROR) && \
+	   cmake --build build -j $(JOBS) --target qelt; } >build/demo-build.log 2>&1 || \
+	  { cat build/demo-build.log; exit 1; }
+	@rm -rf build/demo
+	@cp -r examples/board build/demo
+	@echo "Running build/qelt on a copy of the example board in build/demo/:"
+	@cd build/demo && ../qelt QELT.CFG
 	@echo
 	@echo "Listings: build/demo/ALLFILES.TXT (ASCII), build/demo/ALLFILES.ANS (ANSI) and build/demo/ALLFILES.HTM (web)."
 

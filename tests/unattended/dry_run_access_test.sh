@@ -9,7 +9,8 @@ source "$(dirname "$0")/lib.sh"
 
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
-  setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null || exit 77
+  setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null ||
+    { echo "skipped: setpriv cannot hand the run to nobody here"; exit 77; }
   as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
   chmod 0755 "$work"
 fi

@@ -32,7 +32,7 @@ grep -qx 'qelt: /dev/null: Path/File access error' "$work/device.err" ||
 disk=$work/disk
 mkdir -p "$disk"
 if ! mount -t tmpfs -o size=16k tmpfs "$disk" 2>/dev/null; then
-  echo "no tmpfs mount here (not root?): the full-disk cases are skipped"
+  echo "skipped: no tmpfs can be mounted here (not root?), which the full-disk cases need"
   [ "$failed" -eq 0 ] && exit 77
   finish
 fi

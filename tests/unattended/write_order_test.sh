@@ -7,7 +7,7 @@
 #   configuration names the files in, so that two runs never wait on each
 #   other crosswise.
 source "$(dirname "$0")/lib.sh"
-[ -f "${QELT_FAULT_SHIM:-}" ] || { echo "no fault shim (QELT_FAULT_SHIM)"; exit 77; }
+[ -f "${QELT_FAULT_SHIM:-}" ] || { echo "skipped: no fault shim (QELT_FAULT_SHIM)"; exit 77; }
 
 traced() {  # traced <board> <trace file> <config>: qelt run with the trace on
   (cd "$1" && env "LD_PRELOAD=$QELT_FAULT_SHIM" "QELT_TRACE=$2" \

@@ -2,8 +2,9 @@
 # unprivileged user who owns the board: the owner's own bits let it write
 # there, so a directory taken for empty would cost the catalogue every line.
 # Handing the run to that user needs root.
-[ "$(id -u)" -eq 0 ] || exit 77
-setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null || exit 77
+[ "$(id -u)" -eq 0 ] || { echo "skipped: handing the run to another user needs root"; exit 77; }
+setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null ||
+  { echo "skipped: setpriv cannot hand the run to nobody here"; exit 77; }
 chmod 0711 ..
 chown -R nobody:nogroup .
 chmod 0311 locked
