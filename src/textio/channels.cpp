@@ -426,8 +426,12 @@ void CheckWritable(std::string_view name, OpenMode mode, Safety safety, CallSite
   const auto how = mode == OpenMode::Output && safety == Safety::WholeOrNothing
                        ? host::Writing::Replace
                        : host::Writing::InPlace;
-  if (const host::DosError error = host::ProbeWritable(n.path.host_path, how); error != 0) {
-    Fail(error, internal::WhyRefused(error, n.path.host_path, mode, safety), site);
+  // A replacement renames over the file a symbolic link leads to, and makes
+  // its temporary file beside that one, as the open does.
+  const std::string path =
+      how == host::Writing::Replace ? host::LinkTarget(n.path.host_path) : n.path.host_path;
+  if (const host::DosError error = host::ProbeWritable(path, how); error != 0) {
+    Fail(error, internal::WhyRefused(error, path, mode, safety), site);
   }
 }
 

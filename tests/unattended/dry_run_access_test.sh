@@ -69,6 +69,19 @@ prepare_unchanged() {
 }
 run_both unchanged 0555 docs
 [ "$status" = 0 ] || fail "an unchanged catalogue in a read-only directory: a failure"
+# A catalogue that is a symbolic link is replaced beside the file it leads
+# to: a read-only directory there stops both runs, one where the link stands
+# stops neither.
+prepare_link_target() {
+  mkdir "$1/store"
+  mv "$1/docs/FILES.BBS" "$1/store/FILES.BBS"
+  ln -s ../store/FILES.BBS "$1/docs/FILES.BBS"
+}
+run_both link_target 0555 store
+[ "$status" = 1 ] || fail "a link to a catalogue in a read-only directory: no failure"
+prepare_link_place() { prepare_link_target "$@"; }
+run_both link_place 0555 docs
+[ "$status" = 0 ] || fail "a link in a read-only directory to a writable catalogue: a failure"
 # Writable throughout: both end in order.
 run_both writable 0644 docs/FILES.BBS
 [ "$status" = 0 ] || fail "a writable board: a failure"
