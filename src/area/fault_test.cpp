@@ -51,7 +51,7 @@ class SmallDisk {
     {
       std::ofstream out(filler, std::ios::binary);
       const std::string block(4096, 'f');
-      while (out.write(block.data(), block.size())) {
+      while (out.write(block.data(), static_cast<std::streamsize>(block.size()))) {
       }
     }
     std::uintmax_t size = fs::file_size(filler);

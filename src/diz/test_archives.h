@@ -86,7 +86,8 @@ inline std::string BreakLastZipEntry(std::string zip) {
   const std::size_t at = zip.rfind("PK\x03\x04");
   if (at == std::string::npos) throw std::runtime_error("not a zip");
   const auto le16 = [&](std::size_t p) {
-    return static_cast<unsigned char>(zip[p]) | static_cast<unsigned char>(zip[p + 1]) << 8;
+    return static_cast<std::size_t>(static_cast<unsigned char>(zip[p]) |
+                                    static_cast<unsigned char>(zip[p + 1]) << 8);
   };
   const std::size_t data = at + 30 + le16(at + 26) + le16(at + 28);
   zip.replace(data, 8, 8, '\xFF');
@@ -100,8 +101,8 @@ inline void PutLittle(std::string& out, std::uint64_t value, int bytes) {
 // The CRC-16 of lzh archives (polynomial 0x8005, reflected, starting at 0).
 inline std::uint16_t Crc16(std::string_view data) {
   std::uint16_t crc = 0;
-  for (unsigned char c : data) {
-    crc ^= c;
+  for (const char byte : data) {
+    crc ^= static_cast<unsigned char>(byte);
     for (int k = 0; k < 8; ++k) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
   }
   return crc;
@@ -123,7 +124,7 @@ inline std::string MakeLzh(const std::vector<Member>& files) {
     h += f.path;
     PutLittle(h, Crc16(f.data), 2);
     unsigned sum = 0;
-    for (unsigned char c : h) sum += c;
+    for (const char c : h) sum += static_cast<unsigned char>(c);
     out.push_back(static_cast<char>(h.size()));
     out.push_back(static_cast<char>(sum & 0xFF));
     out += h;
@@ -143,14 +144,14 @@ inline std::string TarClaiming(std::string_view name, std::uint64_t claimed, std
   h.replace(116, 7, "0000000");
   // The size in base 256, which holds what octal digits cannot.
   h[124] = static_cast<char>(0x80);
-  for (int i = 0; i < 8; ++i) h[135 - i] = static_cast<char>((claimed >> (8 * i)) & 0xFF);
+  for (std::size_t i = 0; i < 8; ++i) h[135 - i] = static_cast<char>((claimed >> (8 * i)) & 0xFF);
   h.replace(136, 11, "04654547700");  // 1990-07-29 12:00:00
   h[156] = '0';
   h.replace(257, 6, std::string("ustar\0", 6));
   h.replace(263, 2, "00");
   h.replace(148, 8, "        ");
   unsigned sum = 0;
-  for (unsigned char c : h) sum += c;
+  for (const char c : h) sum += static_cast<unsigned char>(c);
   char field[8];
   std::snprintf(field, sizeof field, "%06o", sum);
   h.replace(148, 6, field, 6);

@@ -92,7 +92,8 @@ std::string Stamp() {
 
 std::string Quoted(std::string_view text) {
   std::string quoted = "\"";
-  for (unsigned char c : text) {
+  for (const char byte : text) {
+    const auto c = static_cast<unsigned char>(byte);
     if (c == '"' || c == '\\') {
       quoted += '\\';
       quoted += static_cast<char>(c);

@@ -41,9 +41,12 @@ std::array<std::unique_ptr<Channel>, kLastChannel + 1> table;
 
 bool InRange(int channel) { return channel >= kFirstChannel && channel <= kLastChannel; }
 
+// The table's slot of a channel number in range.
+std::unique_ptr<Channel>& Slot(int channel) { return table[static_cast<std::size_t>(channel)]; }
+
 Channel& OpenChannel(int channel, const CallSite& site) {
-  if (!InRange(channel) || !table[channel]) Fail(err::kBadFileNameOrNumber, site);
-  return *table[channel];
+  if (!InRange(channel) || !Slot(channel)) Fail(err::kBadFileNameOrNumber, site);
+  return *Slot(channel);
 }
 
 Channel& InputChannel(int channel, const CallSite& site) {
@@ -173,7 +176,7 @@ using internal::Flush;
 // first failure not yet reported; `site` becomes the open's when that is
 // where the failure belongs, and `why` then says what refused it.
 host::DosError Finish(int channel, Ending ending, CallSite& site, std::string* why = nullptr) {
-  std::unique_ptr<Channel> owned = std::move(table[channel]);
+  std::unique_ptr<Channel> owned = std::move(Slot(channel));
   Channel& ch = *owned;
   // A failed write was raised when it failed; it is not reported again.
   const bool reported = ch.out.error != 0;
@@ -357,7 +360,7 @@ int ChannelColumn(int channel, const CallSite& site) {
 
 int FreeChannel() {
   for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
-    if (!table[channel]) return channel;
+    if (!Slot(channel)) return channel;
   }
   return kLastChannel + 1;  // none free: opening it fails with 52
 }
@@ -454,7 +457,7 @@ void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, 
   const std::string& subject = n.subject;
   const ErrorSubject about(subject);
   if (!InRange(channel)) Fail(err::kBadFileNameOrNumber, site);
-  if (table[channel]) Fail(err::kFileAlreadyOpen, site);
+  if (Slot(channel)) Fail(err::kFileAlreadyOpen, site);
   if (name.empty()) Fail(err::kBadFileNameOrNumber, site);
   if (!valid) Fail(err::kBadFileName, site);
   if (path.error != 0) Fail(path.error, site);
@@ -504,7 +507,7 @@ void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, 
       Fail(error, site);
     }
   }
-  table[channel] = std::move(ch);
+  Slot(channel) = std::move(ch);
 }
 
 Text ReadField(int channel, CallSite site) {
@@ -614,11 +617,11 @@ FileIdentity IdentifyFile(std::string_view name) {
 }
 
 void CloseChannel(int channel, CallSite site) {
-  if (!InRange(channel) || !table[channel]) return;
+  if (!InRange(channel) || !Slot(channel)) return;
   // A file whose new text is to take its place is given up on an interrupt
   // that came before; one that came later finds it whole.
-  if (table[channel]->safety == Safety::WholeOrNothing) StopIfInterrupted(site);
-  const std::string subject = table[channel]->subject;
+  if (Slot(channel)->safety == Safety::WholeOrNothing) StopIfInterrupted(site);
+  const std::string subject = Slot(channel)->subject;
   const ErrorSubject about(subject);
   std::string why;
   host::DosError error = Finish(channel, Ending::Close, site, &why);
@@ -630,8 +633,8 @@ void CloseTogether(std::initializer_list<int> channels, CallSite site) {
   // interrupt) before all of them are leaves every file as it was, since
   // the fatal path discards the channels still open.
   for (int channel : channels) {
-    if (!InRange(channel) || !table[channel]) continue;
-    Channel& ch = *table[channel];
+    if (!InRange(channel) || !Slot(channel)) continue;
+    Channel& ch = *Slot(channel);
     if (ch.safety != Safety::WholeOrNothing || ch.mode != OpenMode::Output) continue;
     StopIfInterrupted(site);
     const ErrorSubject about(ch.subject);
@@ -645,8 +648,8 @@ void CloseTogether(std::initializer_list<int> channels, CallSite site) {
   // Then each takes its name, also when an interrupt comes in between: the
   // files change together.
   for (int channel : channels) {
-    if (!InRange(channel) || !table[channel]) continue;
-    const std::string subject = table[channel]->subject;
+    if (!InRange(channel) || !Slot(channel)) continue;
+    const std::string subject = Slot(channel)->subject;
     const ErrorSubject about(subject);
     CallSite at = site;
     std::string why;
@@ -671,7 +674,7 @@ bool NamesOneFile(std::string_view a, std::string_view b) {
 Text FileBytes(std::string_view name, CallSite site) {
   const int channel = FreeChannel();
   OpenText(name, OpenMode::Input, channel, Safety::Plain, Accept::RegularFile, site);
-  Channel& ch = *table[channel];
+  Channel& ch = *Slot(channel);
   const std::string subject = ch.subject;  // the channel goes before the scope
   const ErrorSubject about(subject);
   Text bytes;
@@ -689,8 +692,8 @@ Text FileBytes(std::string_view name, CallSite site) {
 
 void CloseAll(CallSite site) {
   for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
-    if (!table[channel]) continue;
-    const std::string subject = table[channel]->subject;
+    if (!Slot(channel)) continue;
+    const std::string subject = Slot(channel)->subject;
     CallSite at = site;
     host::DosError error = Finish(channel, Ending::Discard, at);
     // One fatal report per run: the first failure is the one reported, and

@@ -65,8 +65,8 @@ void Locate(const CallSite& site, FatalError& error) {
   auto slash = file.find_last_of('/');
   if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
   std::uint32_t hash = 2166136261u;
-  for (unsigned char c : file) {
-    hash ^= c;
+  for (char c : file) {
+    hash ^= static_cast<unsigned char>(c);
     hash *= 16777619u;
   }
   error.segment = static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFFu));
