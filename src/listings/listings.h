@@ -120,6 +120,12 @@ class Listings {
   board::ColourSet colours;
 
  private:
+  // The entry's ANSI line in ansiLine_, into the ANSI listing and the web
+  // listing, each when open.
+  void EntryAnsiLine(const html::Link* link);
+  // A line of the ANSI listing into the web listing, when open.
+  void WebLine(std::string_view line, const html::Link* link);
+
   const board::Settings* settings_;
   Text ansiLine_;  // the ANSI form of the line being written
   // The fields of the entry line at hand, and its ASCII form.

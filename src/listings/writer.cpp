@@ -55,11 +55,26 @@ Listings::Listings(const board::Settings& settings) : settings_(&settings) {
 }
 
 void Listings::TextLine(std::string_view text, std::string_view ansi_prefix) {
-  Line([&](int channel) { textio::WriteText(channel, text); },
-       [&](Text& line) {
-         line += ansi_prefix;
-         line += text;
-       });
+  if (ascii.Open()) {
+    line_ = text;
+    line_ += "\r\n";
+    textio::WriteText(ascii.channel, line_);
+  }
+  if (AnsiLinesWanted()) {
+    ansiLine_ = ansi_prefix;
+    ansiLine_ += text;
+    EntryAnsiLine(nullptr);
+  }
+}
+
+void Listings::EntryAnsiLine(const html::Link* link) {
+  // Written with its line end in one piece.
+  if (ansi.Open()) {
+    ansiLine_ += "\r\n";
+    textio::WriteText(ansi.channel, ansiLine_);
+    ansiLine_.resize(ansiLine_.size() - 2);
+  }
+  WebLine(ansiLine_, link);
 }
 
 void Listings::AnsiLine(std::string_view line, const html::Link* link) {
@@ -67,6 +82,10 @@ void Listings::AnsiLine(std::string_view line, const html::Link* link) {
     textio::WriteText(ansi.channel, line);
     textio::EndLine(ansi.channel);
   }
+  WebLine(line, link);
+}
+
+void Listings::WebLine(std::string_view line, const html::Link* link) {
   if (!web.Open()) return;
   std::size_t from = 0;
   while (true) {
@@ -99,21 +118,23 @@ void Listings::NonFile(std::string_view entry) { TextLine(entry, colours.textCol
 // description colour, the description whole.
 void Listings::Missing(std::string_view name, std::string_view description) {
   NameField(name, name_);
-  Line(
-      [&](int channel) {
-        line_ = name_;
-        line_ += settings_->missingText;
-        line_ += description;
-        textio::WriteText(channel, line_);
-      },
-      [&](Text& line) {
-        line += colours.missingColour;
-        line += name_;
-        line += colours.missingColour;
-        line += settings_->missingText;
-        line += colours.descColour;
-        line += description;
-      });
+  if (ascii.Open()) {
+    line_ = name_;
+    line_ += settings_->missingText;
+    line_ += description;
+    line_ += "\r\n";
+    textio::WriteText(ascii.channel, line_);
+  }
+  if (AnsiLinesWanted()) {
+    Text& line = ansiLine_;
+    line = colours.missingColour;
+    line += name_;
+    line += colours.missingColour;
+    line += settings_->missingText;
+    line += colours.descColour;
+    line += description;
+    EntryAnsiLine(nullptr);
+  }
 }
 
 void Listings::Present(std::string_view name, const doskit::FoundFile& f,
@@ -134,30 +155,31 @@ void Listings::Present(std::string_view name, const doskit::FoundFile& f,
     textio::AppendNumberField(date_, f.year % 100, kYearPositions);
     date_ += ' ';
   }
-  const html::Link link{0, name.size(), f.hostName};
-  Line(
-      [&](int channel) {
-        line_ = name_;
-        line_ += size_;
-        line_ += date_;
-        line_ += description;
-        textio::WriteText(channel, line_);
-      },
-      [&](Text& line) {
-        line += colours.nameColour;
-        line += name_;
-        if (!settings.noSize) {
-          line += colours.sizeColour;
-          line += size_;
-        }
-        if (!settings.noDate) {
-          line += colours.dateColour;
-          line += date_;
-        }
-        line += colours.descColour;
-        line += description;
-      },
-      WebLinks() ? &link : nullptr);
+  if (ascii.Open()) {
+    line_ = name_;
+    line_ += size_;
+    line_ += date_;
+    line_ += description;
+    line_ += "\r\n";
+    textio::WriteText(ascii.channel, line_);
+  }
+  if (AnsiLinesWanted()) {
+    Text& line = ansiLine_;
+    line = colours.nameColour;
+    line += name_;
+    if (!settings.noSize) {
+      line += colours.sizeColour;
+      line += size_;
+    }
+    if (!settings.noDate) {
+      line += colours.dateColour;
+      line += date_;
+    }
+    line += colours.descColour;
+    line += description;
+    const html::Link link{0, name.size(), f.hostName};
+    EntryAnsiLine(WebLinks() ? &link : nullptr);
+  }
 }
 
 }  // namespace listings

@@ -80,6 +80,7 @@ struct Channel {
     std::optional<CallSite> openSite;
     bool failedAtOpen = false;
     std::string refusal;  // what refused the temporary file (WhyRefused)
+    bool synced = false;  // on the disk whole (CloseTogether): not synced again
   } replacing;
 
   // Append: where writing started, and what was there before.

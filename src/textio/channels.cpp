@@ -642,6 +642,7 @@ void CloseTogether(std::initializer_list<int> channels, CallSite site) {
     if (error == 0) error = internal::EndComparison(ch);
     // A text equal to its file's has nothing on the disk to wait for.
     if (error == 0 && !ch.replacing.comparing) error = host::SyncFile(ch.handle);
+    if (error == 0) ch.replacing.synced = true;
     const Channel::Replacing& r = ch.replacing;
     if (error != 0) FailWriting(r, error, site);
   }

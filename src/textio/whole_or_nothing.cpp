@@ -178,7 +178,7 @@ host::DosError FinishWholeOrNothing(Channel& ch, Ending ending) {
     // A replacing file reaches the disk before it takes the old one's
     // name, so that after a crash the name holds one of the two whole; an
     // append needs only to have been written before it is judged.
-    if (error == 0) {
+    if (error == 0 && !r.synced) {
       note(ch.mode == OpenMode::Output ? host::SyncFile(ch.handle) : host::FlushFile(ch.handle));
     }
   }
