@@ -109,7 +109,8 @@ bool UpdateCatalogue(Run& run, const board::Area& a, WorkingTables& t) {
   FindListable(textio::Join(a.path, "*.*"), files);
   const long count = static_cast<long>(files.size()) - 1;
   std::vector<std::int16_t> named(files.size(), kDrop);
-  quickstr::QuickSort(1, count, files);
+  // The search gives them in byte order already, as a rule.
+  if (!std::is_sorted(files.begin() + 1, files.end())) quickstr::QuickSort(1, count, files);
 
   // The catalogue is read here once, for the look-ups and for the reading
   // step: the name of every file line is the name of the entry it begins.

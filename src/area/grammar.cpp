@@ -63,7 +63,10 @@ bool HasIndentedContinuations(std::span<const Text> lines) {
 }
 
 bool Listable(std::string_view name) {
-  return name.find_first_of("\\/:") == std::string_view::npos;
+  for (char c : name) {
+    if (c == '\\' || c == '/' || c == ':') return false;
+  }
+  return true;
 }
 
 }  // namespace area
