@@ -123,25 +123,27 @@ bool Hidden(std::string_view name) {
 }  // namespace
 
 std::uint64_t NameKey(std::string_view name) {
-  unsigned char bytes[8] = {};
-  std::memcpy(bytes, name.data(), std::min<std::size_t>(name.size(), 8));
   std::uint64_t key = 0;
-  for (unsigned char b : bytes) key = key << 8 | b;
+  const std::size_t n = name.size() < 8 ? name.size() : 8;
+  for (std::size_t b = 0; b < n; ++b) key |= std::uint64_t{static_cast<unsigned char>(name[b])} << (56 - 8 * b);
   return key;
 }
 
 const DirEntry* FindEntry(const DirView& view, std::string_view name) {
   const std::uint64_t key = NameKey(name);
   auto first = std::lower_bound(view.keys.begin(), view.keys.end(), key);
+  if (first == view.keys.end() || *first != key) return nullptr;
+  auto at = view.entries.begin() + (first - view.keys.begin());
+  // A name of at most seven bytes is its key: no other name shares it. Longer
+  // names that share their first eight bytes are compared whole.
+  if (name.size() < 8) return at->name.size() == name.size() ? &*at : nullptr;
   auto last = first;
   while (last != view.keys.end() && *last == key) ++last;
-  // Names that share their first eight bytes: compared whole.
-  const auto begin = view.entries.begin() + (first - view.keys.begin());
   const auto end = view.entries.begin() + (last - view.keys.begin());
-  auto it = std::lower_bound(begin, end, name, [](const DirEntry& e, std::string_view n) {
+  at = std::lower_bound(at, end, name, [](const DirEntry& e, std::string_view n) {
     return std::string_view(e.name) < n;
   });
-  return it != end && it->name == name ? &*it : nullptr;
+  return at != end && at->name == name ? &*at : nullptr;
 }
 
 namespace {
