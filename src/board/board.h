@@ -69,6 +69,7 @@ struct Area {
   Text description;
   Text path;      // joined directly in front of file names
   Text switches;  // in capitals
+  Text place = {};  // the line of its AREA entry, as "QELT.CFG:12"
 };
 
 struct AreaList {
@@ -97,8 +98,9 @@ struct Config {
   AreaList areaList;
   NofilePatterns nofilePatterns;
   TemplateBlock header, footer, dirHeader, dirFooter;
-  // What the reader noticed: "QELT.CFG:7: ..." lines. Unknown keywords, and
-  // entries that a dry run warns about.
+  // What the reader noticed: "QELT.CFG:7: ..." lines. Unknown keywords (and
+  // values that are not of their keyword's kind, which stop the run as they
+  // do), and entries that a dry run warns about.
   std::vector<Text> unknownKeywords;
   std::vector<Text> configWarnings;
 };

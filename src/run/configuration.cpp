@@ -3,11 +3,13 @@
 
 #include "run/run.h"
 
+#include <functional>
 #include <string>
 
 #include "board/board.h"
 #include "diz/diz.h"
 #include "host/host.h"
+#include "run/fields.h"
 #include "runlog/runlog.h"
 
 namespace run {
@@ -33,6 +35,8 @@ class ConfigReader {
     // from a pipe.
     textio::OpenText(file_name, textio::OpenMode::Input, channel_, textio::Safety::Plain,
                      textio::Accept::AnyFile, site);
+    // An editor's UTF-8 mark would otherwise be part of the first keyword.
+    textio::SkipByteOrderMark(channel_, site);
   }
   bool AtEnd(textio::CallSite site = textio::CallSite::current()) {
     return textio::AtEnd(channel_, site);
@@ -42,20 +46,22 @@ class ConfigReader {
   // The keyword of the next entry; its place is kept for what follows.
   Text Keyword(textio::CallSite site = textio::CallSite::current()) {
     entryPlace_ = Place();
-    Text keyword = textio::ReadField(channel_, site);
+    Text keyword = Read(site);
     keyword_ = textio::Capitals(keyword);
     runOn_ = false;
     endedLine_ = textio::FieldEndedLine(channel_);
     return keyword;
   }
   const Text& EntryPlace() const { return entryPlace_; }
+  // True when a field of this entry was taken from a later line.
+  bool RanOn() const { return runOn_; }
   // A further field of the entry, `what` naming it for a warning when it is
   // not on the entry's line: the fields of an entry then run onto the next
   // line, and what stands there is taken for the field.
   Text Field(std::string_view what = "field",
              textio::CallSite site = textio::CallSite::current()) {
     const Text place = endedLine_ && !runOn_ ? Place() : Text();
-    Text value = textio::ReadField(channel_, site);
+    Text value = Read(site);
     if (!place.empty()) {
       runOn_ = true;
       config_.configWarnings.push_back(entryPlace_ + ": " + keyword_ + " takes its " +
@@ -64,6 +70,39 @@ class ConfigReader {
     endedLine_ = textio::FieldEndedLine(channel_);
     return value;
   }
+  // A warning about the entry's line: on standard error at once, and kept
+  // for the dry run's report and for a failure that the line leads to.
+  void Warn(const Text& text) { Warn(entryPlace_, text); }
+  void Warn(const Text& place, const Text& text) {
+    const Text line = place + ": " + text;
+    host::ErrorLine(line);
+    config_.configWarnings.push_back(line);
+  }
+  // A value that is not of its keyword's kind: it stops the run, as an
+  // unknown keyword does, once the whole file has been read.
+  void Refuse(const Text& text) {
+    const Text line = entryPlace_ + ": " + text;
+    host::ErrorLine(line);
+    config_.unknownKeywords.push_back(line);
+    config_.settings.ConfigErrorSeen = true;
+  }
+  // Once per file: a line that begins with "#" is no comment here.
+  void HintComments() {
+    if (hinted_) return;
+    hinted_ = true;
+    Warn("comments are written REM, and the text behind it");
+  }
+
+  // DRIVE: the letters mapped so far, and every path that may begin with
+  // one, mapped when the whole file has been read (DRIVE may come later).
+  DriveMap drives;
+  struct PathField {
+    Text place;
+    Text keyword;
+    std::function<Text&(Config&)> field;
+  };
+  std::vector<PathField> paths;
+
   void DropLine(textio::CallSite site = textio::CallSite::current()) {
     textio::ReadLine(channel_, site);
   }
@@ -72,6 +111,18 @@ class ConfigReader {
   }
 
  private:
+  // A field; a quoted one that runs on past its line is warned about at the
+  // line where its quote opens, which the error it leads to is far from.
+  Text Read(const textio::CallSite& site) {
+    const long line = textio::LineNumber(channel_);
+    Text value = textio::ReadField(channel_, site);
+    if (const long ends = textio::LineEndsInQuotes(channel_); ends > 0) {
+      Warn(fileName_ + ":" + std::to_string(line),
+           "the quoted field that starts here runs on to line " + std::to_string(line + ends));
+    }
+    return value;
+  }
+
   Text fileName_;
   Config& config_;  // where the warnings go
   int channel_ = 0;
@@ -79,12 +130,22 @@ class ConfigReader {
   Text keyword_;
   bool endedLine_ = false;  // the last field read ended its line
   bool runOn_ = false;      // this entry was warned about already
+  bool hinted_ = false;     // the hint about "#" was given
 };
 
+// A colour field that the ANSI sequence cannot take as it stands.
+void CheckColour(ConfigReader& in, const Text& keyword, const Text& field, int number = 0) {
+  if (IsColourList(field)) return;
+  in.Warn(keyword + (number > 0 ? " field " + std::to_string(number) : Text(" colour")) + " \"" +
+          field + "\" is not a list of numbers separated by ;");
+}
+
 // Adds one line, read as its colour field and its text, to a template block.
-void ReadTemplateLine(ConfigReader& in, TemplateBlock& block) {
+void ReadTemplateLine(ConfigReader& in, const Text& keyword, TemplateBlock& block) {
   TemplateLine line;
-  line.colourPrefix = board::WrapColour(in.Field("colour"));
+  const Text colour = in.Field("colour");
+  CheckColour(in, keyword, colour);
+  line.colourPrefix = board::WrapColour(colour);
   line.text = in.Field("text");
   block.lines.push_back(std::move(line));
 }
@@ -99,30 +160,14 @@ void ReportUnknown(const ConfigReader& in, const Text& keyword, Config& config) 
   config.settings.ConfigErrorSeen = true;
 }
 
-// Seconds of LOCKWAIT: digits only, 0 or more.
-long WaitSeconds(const Text& field, textio::CallSite site = textio::CallSite::current()) {
-  if (field.empty() || field.size() > 9) textio::Fail(textio::err::kIllegalFunctionCall, site);
-  long seconds = 0;
-  for (char c : field) {
-    if (c < '0' || c > '9') textio::Fail(textio::err::kIllegalFunctionCall, site);
-    seconds = seconds * 10 + (c - '0');
+// DRIVE's letter: one letter, with or without its colon.
+char DriveLetterField(const Text& field) {
+  const Text letter = Capitals(field);
+  if ((letter.size() == 1 || (letter.size() == 2 && letter[1] == ':')) && letter[0] >= 'A' &&
+      letter[0] <= 'Z') {
+    return letter[0];
   }
-  return seconds;
-}
-
-// The percentage of DROPLIMIT: a whole number from 0 to 100.
-long DropLimit(const Text& field, textio::CallSite site = textio::CallSite::current()) {
-  if (field.size() > 3) textio::Fail(textio::err::kIllegalFunctionCall, site);
-  const long percent = WaitSeconds(field, site);
-  if (percent > 100) textio::Fail(textio::err::kIllegalFunctionCall, site);
-  return percent;
-}
-
-// GUARDS: ON or OFF, in any case.
-bool GuardsOn(const Text& field, textio::CallSite site = textio::CallSite::current()) {
-  const Text word = Capitals(field);
-  if (word != "ON" && word != "OFF") textio::Fail(textio::err::kIllegalFunctionCall, site);
-  return word == "ON";
+  return 0;
 }
 
 // Reads the fields of one entry after its keyword (given in capitals); false
@@ -133,9 +178,17 @@ bool ReadEntry(ConfigReader& in, const Text& word, Config& s) {
     in.DropLine();  // the rest of the line
   } else if (word == "AREA") {
     Area area;
+    area.place = in.EntryPlace();
     area.description = in.Field("description");
     area.path = in.Field("path");
     area.switches = Capitals(in.Field("switches"));
+    // (Fields taken from the next line were warned about already.)
+    if (const Text problem = SwitchProblem(area.switches); !problem.empty() && !in.RanOn()) {
+      in.Warn("AREA \"" + area.description + "\": " + problem);
+    }
+    const std::size_t index = s.areaList.areas.size();
+    in.paths.push_back({in.EntryPlace(), "AREA",
+                        [index](Config& c) -> Text& { return c.areaList.areas[index].path; }});
     const char last = area.path.empty() ? '\\' : area.path.back();
     if (last != '\\' && last != '/' && last != ':') {
       s.configWarnings.push_back(in.EntryPlace() + ": the path \"" + area.path + "\" of AREA \"" +
@@ -165,40 +218,73 @@ bool ReadEntry(ConfigReader& in, const Text& word, Config& s) {
     }
   } else if (word == "COLOR") {
     ColourSet& c = settings.colours;
+    int number = 0;
     for (Text* member : {&c.nameColour, &c.sizeColour, &c.dateColour, &c.descColour,
                          &c.missingColour, &c.textColour}) {
       *member = in.Field("colours");
+      CheckColour(in, "COLOR", *member, ++number);
     }
   } else if (word == "LISTAREAS") {
     settings.listAreas = true;
   } else if (word == "AVAIL") {
     settings.asciiEnabled = true;
     settings.asciiFileName = in.Field("file name");
+    in.paths.push_back({in.EntryPlace(), "AVAIL",
+                        [](Config& c) -> Text& { return c.settings.asciiFileName; }});
   } else if (word == "AVAILANSI") {
     settings.ansiEnabled = true;
     settings.ansiFileName = in.Field("file name");
+    in.paths.push_back({in.EntryPlace(), "AVAILANSI",
+                        [](Config& c) -> Text& { return c.settings.ansiFileName; }});
   } else if (word == "AVAILHTML") {
     settings.htmlEnabled = true;
     settings.htmlFileName = in.Field("file name");
+    in.paths.push_back({in.EntryPlace(), "AVAILHTML",
+                        [](Config& c) -> Text& { return c.settings.htmlFileName; }});
   } else if (word == "HTMLBASE") {
     settings.htmlLinks = true;
     settings.htmlBase = in.Field("url prefix");
   } else if (word == "HEADER") {
-    ReadTemplateLine(in, s.header);
+    ReadTemplateLine(in, word, s.header);
   } else if (word == "FOOTER") {
-    ReadTemplateLine(in, s.footer);
+    ReadTemplateLine(in, word, s.footer);
   } else if (word == "DIRHEADER") {
-    ReadTemplateLine(in, s.dirHeader);
+    ReadTemplateLine(in, word, s.dirHeader);
   } else if (word == "DIRFOOTER") {
-    ReadTemplateLine(in, s.dirFooter);
+    ReadTemplateLine(in, word, s.dirFooter);
   } else if (word == "LOG") {
     settings.logFileName = in.Field("file name");
+    in.paths.push_back(
+        {in.EntryPlace(), "LOG", [](Config& c) -> Text& { return c.settings.logFileName; }});
   } else if (word == "LOCKWAIT") {
-    settings.lockWait = WaitSeconds(in.Field("seconds"));
+    if (const auto seconds = WholeNumber(in.Field("seconds"))) {
+      settings.lockWait = *seconds;
+    } else {
+      in.Refuse("LOCKWAIT takes a number of seconds");
+    }
   } else if (word == "DROPLIMIT") {
-    settings.dropLimit = DropLimit(in.Field("percent"));
+    if (const auto percent = WholeNumber(in.Field("percent"), 100)) {
+      settings.dropLimit = *percent;
+    } else {
+      in.Refuse("DROPLIMIT takes a percentage, a whole number from 0 to 100");
+    }
   } else if (word == "GUARDS") {
-    settings.guards = GuardsOn(in.Field("ON or OFF"));
+    const Text value = Capitals(in.Field("ON or OFF"));
+    if (value == "ON" || value == "OFF") {
+      settings.guards = value == "ON";
+    } else {
+      in.Refuse("GUARDS takes ON or OFF");
+    }
+  } else if (word == "DRIVE") {
+    const char letter = DriveLetterField(in.Field("drive letter"));
+    const Text directory = in.Field("host directory");
+    if (letter == 0) {
+      in.Refuse("DRIVE takes a drive letter, then the host directory it stands for");
+    } else if (directory.empty()) {
+      in.Refuse(Text("DRIVE ") + letter + " takes the host directory it stands for");
+    } else {
+      in.drives.directories[static_cast<std::size_t>(letter - 'A')] = directory;
+    }
   } else {
     return false;
   }
@@ -225,9 +311,28 @@ Config ReadConfiguration(const Text& file_name) {
     if (word.empty()) continue;  // an empty line, a line of blanks, a lone comma
     // An unknown keyword reads no fields: what follows it is taken as the next
     // keyword, and may be reported in turn.
-    if (!ReadEntry(in, word, config)) ReportUnknown(in, keyword, config);
+    if (!ReadEntry(in, word, config)) {
+      ReportUnknown(in, keyword, config);
+      if (keyword.front() == '#') in.HintComments();
+    }
   }
   in.Close();
+  // A drive letter at the start of a path stands for the host directory
+  // that DRIVE gives it; a letter without one cannot be found on this host.
+  for (const ConfigReader::PathField& p : in.paths) {
+    Text& path = p.field(config);
+    const auto mapped = MapDrive(path, in.drives);
+    if (mapped) {
+      path = *mapped;
+      continue;
+    }
+    const Text line = p.place + ": " + p.keyword + " \"" + path + "\" names the drive " +
+                      Text(1, DriveLetterOf(path)) + ":, which no DRIVE maps to a host directory " +
+                      "(DRIVE, " + Text(1, DriveLetterOf(path)) + ", /srv/bbs for example)";
+    host::ErrorLine(line);
+    config.unknownKeywords.push_back(line);
+    config.settings.ConfigErrorSeen = true;
+  }
   return config;
 }
 

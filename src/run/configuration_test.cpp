@@ -278,7 +278,41 @@ TEST_F(ConfigurationTest, NoticesAreTiedToTheLineOfTheirEntry) {
        {},
        {":2: the path \"games\" of AREA \"Games\" does not end in \\ or /: file names are joined "
         "to it directly"}},
-      {"AREA, Here, , /W\r\nAREA, Root, C:, /W\r\n", {}, {}},  // the current directory; a drive
+      {"AREA, Here, , /W\r\nAREA, Root, C:, /W\r\n",  // the current directory; a drive
+       {":2: AREA \"C:\" names the drive C:, which no DRIVE maps to a host directory (DRIVE, C, "
+        "/srv/bbs for example)"},
+       {}},
+      // Drives mapped, before or after the paths that name them.
+      {"AREA, Root, C:\\FILES\\, /W\r\nDRIVE, c, /srv/bbs\r\nDRIVE, D:, cd\r\nLOG, d:bbs.log\r\n",
+       {},
+       {}},
+      {"DRIVE, CD, /mnt\r\nDRIVE, E\r\n\r\n",
+       {":1: DRIVE takes a drive letter, then the host directory it stands for",
+        ":2: DRIVE E takes the host directory it stands for"},
+       {":2: DRIVE takes its host directory from :3: \"\""}},
+      // Values that are not of their keyword's kind stop the run.
+      {"LOCKWAIT, 30s\r\nDROPLIMIT, 50%\r\nGUARDS, NO\r\n",
+       {":1: LOCKWAIT takes a number of seconds",
+        ":2: DROPLIMIT takes a percentage, a whole number from 0 to 100", ":3: GUARDS takes ON or OFF"},
+       {}},
+      // Switches and colours that do not do what they seem to.
+      {"AREA, Games, games/, SMW\r\nAREA, Docs, docs/, /S/X\r\n",
+       {},
+       {":1: AREA \"Games\": the switches \"SMW\" have no slash: they are read as no switch at all "
+        "(write /S/M/W)",
+        ":2: AREA \"Docs\": /X is no switch (the switches are /U, /S, /K, /M and /W)"}},
+      {"COLOR, 1;36, 0;32, yellow, 0;37, 1;31, 1;37\r\nHEADER, bold, Hello\r\nFOOTER, , Bye\r\n",
+       {},
+       {":1: COLOR field 3 \"yellow\" is not a list of numbers separated by ;",
+        ":2: HEADER colour \"bold\" is not a list of numbers separated by ;"}},
+      // A quote that runs on is told at the line where it opens; a "#" line
+      // gets one hint.
+      {"HEADER, 0, \"Welcome\r\nAVAIL, all.txt\r\nFOOTER, 0, \"Bye\"\r\n",
+       {":3: unknown keyword \"Bye\\\"\""},
+       {":1: the quoted field that starts here runs on to line 3"}},
+      {"# first\r\n# second\r\n",
+       {":1: unknown keyword \"# first\"", ":2: unknown keyword \"# second\""},
+       {":1: comments are written REM, and the text behind it"}},
   };
   for (const auto& c : cases) {
     config_ = {};
@@ -307,7 +341,9 @@ TEST_F(ConfigurationTest, LogAndLockWait) {
   EXPECT_EQ(config_.settings.lockWait, 30);
   for (const char* bad : {"LOCKWAIT, ten\r\n", "LOCKWAIT, -1\r\n", "LOCKWAIT, \r\n"}) {
     config_ = {};
-    EXPECT_EQ(FailureOf(bad), textio::err::kIllegalFunctionCall) << bad;
+    Read(bad);
+    EXPECT_TRUE(config_.settings.ConfigErrorSeen) << bad;
+    EXPECT_EQ(config_.settings.lockWait, 600) << bad;
   }
 }
 
@@ -334,8 +370,26 @@ TEST_F(ConfigurationTest, DropLimitAndGuards) {
   for (const char* bad : {"DROPLIMIT, 101\r\n", "DROPLIMIT, 50%\r\n", "DROPLIMIT, -1\r\n",
                           "DROPLIMIT, \r\n", "GUARDS, NO\r\n", "GUARDS, \r\n"}) {
     config_ = {};
-    EXPECT_EQ(FailureOf(bad), textio::err::kIllegalFunctionCall) << bad;
+    Read(bad);
+    EXPECT_TRUE(config_.settings.ConfigErrorSeen) << bad;
   }
+}
+
+// A drive letter at the start of a path, mapped by a DRIVE before or after it;
+// paths without one, and texts that are no paths, stay as they are.
+TEST_F(ConfigurationTest, DrivesMapConfiguredPaths) {
+  Read("\xEF\xBB\xBF" "AREA, Mex, C:\\BBS\\FILES\\MEX\\, /W\r\n"
+       "AREA, Here, gen/, /W\r\n"
+       "AVAIL, c:AVAIL.TXT\r\nAVAILANSI, D:\\avail.ans\r\nLOG, C:/logs/qelt.log\r\n"
+       "HEADER, 0, C:\\ is drive C\r\n"
+       "DRIVE, C, /srv/bbs\r\nDRIVE, d:, /mnt/cd/\r\n");
+  EXPECT_FALSE(config_.settings.ConfigErrorSeen) << "the byte-order mark is no part of AREA";
+  EXPECT_EQ(config_.areaList.areas[1].path, "/srv/bbs\\BBS\\FILES\\MEX\\");
+  EXPECT_EQ(config_.areaList.areas[2].path, "gen/");
+  EXPECT_EQ(config_.settings.asciiFileName, "/srv/bbs/AVAIL.TXT");
+  EXPECT_EQ(config_.settings.ansiFileName, "/mnt/cd/avail.ans");
+  EXPECT_EQ(config_.settings.logFileName, "/srv/bbs/logs/qelt.log");
+  EXPECT_EQ(config_.header.lines[0].text, "C:\\ is drive C");
 }
 
 // A fatal error while an entry is read names the configuration and the line

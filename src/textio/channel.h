@@ -50,6 +50,7 @@ struct Channel {
   struct Lines {
     long ends = 0;              // line ends read
     bool fieldEnded = false;    // the last field ended at a line end
+    long inQuotes = 0;          // line ends inside the last field's quotes
   } lines;
 
   // Output and Append: the writing.

@@ -278,15 +278,25 @@ void Collect(Text& text, int c, const CallSite& site) {
 // reached inside an entry, not a value to be used.
 Text QuotedField(Channel& ch, const CallSite& site) {
   Text value;
+  const long opened = ch.lines.ends + 1;
   int c = NextChar(ch, site);
   int before = 0;
   for (; c != kEnd && c != kQuote; c = NextChar(ch, site)) {
     // The line ends collected inside the quotes count as lines all the same.
-    if (c == kCr || (c == kLf && before != kCr)) ++ch.lines.ends;
+    if (c == kCr || (c == kLf && before != kCr)) {
+      ++ch.lines.ends;
+      ++ch.lines.inQuotes;
+    }
     before = c;
     if (c != kNul) Collect(value, c, site);
   }
-  if (c == kEnd) Fail(err::kInputPastEnd, site);
+  if (c == kEnd) {
+    // Said where the quote opened, which the end of the file is far from.
+    Fail(err::kInputPastEnd,
+         "the quoted field that starts on line " + std::to_string(opened) +
+             " runs on to the end of the file",
+         site);
+  }
   // Behind the closing quote: blanks, then the field's delimiter.
   c = NextChar(ch, site);
   while (c == kBlank) c = NextChar(ch, site);
@@ -514,11 +524,27 @@ Text ReadField(int channel, CallSite site) {
   StopIfInterrupted(site);
   Channel& ch = InputChannel(channel, site);
   const ErrorSubject about(ch.subject);
+  ch.lines.inQuotes = 0;
   int c = NextChar(ch, site);
   while (c == kBlank) c = NextChar(ch, site);
   if (c == kEnd) Fail(err::kInputPastEnd, site);
   if (c == kQuote) return QuotedField(ch, site);
   return UnquotedField(ch, c, site);
+}
+
+bool SkipByteOrderMark(int channel, CallSite site) {
+  Channel& ch = InputChannel(channel, site);
+  const ErrorSubject about(ch.subject);
+  if (ch.buf.count != 0 || NextChar(ch, site) == kEnd) return false;
+  Unread(ch);
+  constexpr char kMark[] = "\xEF\xBB\xBF";
+  if (ch.buf.count < 3 || std::memcmp(ch.buf.bytes, kMark, 3) != 0) return false;
+  ch.buf.position = 3;
+  return true;
+}
+
+long LineEndsInQuotes(int channel, CallSite site) {
+  return InputChannel(channel, site).lines.inQuotes;
 }
 
 Text ReadLine(int channel, CallSite site) {

@@ -227,6 +227,13 @@ void CheckNotReadOnly(std::string_view name, CallSite site = CallSite::current()
 // quoted field that the end of the text meets before its closing quote is
 // "Input past end of file".
 Text ReadField(int channel, CallSite site = CallSite::current());
+// For an Input channel that nothing was read from yet: passes over a UTF-8
+// byte-order mark (EF BB BF) at the start of the file, which an editor may
+// put there unseen. True when there was one.
+bool SkipByteOrderMark(int channel, CallSite site = CallSite::current());
+// For an Input channel: the line ends inside the quotes of the last field
+// read (0 for a field without quotes, or one that closed on its own line).
+long LineEndsInQuotes(int channel, CallSite site = CallSite::current());
 // The rest of the current line; consumes its line end.
 Text ReadLine(int channel, CallSite site = CallSite::current());
 // True when the next read would meet the end of the text.
