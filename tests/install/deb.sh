@@ -3,9 +3,9 @@
 #
 # Its name carries the version and the architecture, its control file the
 # dependencies on the C and C++ run-time libraries; unpacked into a scratch
-# root with dpkg -x, it holds an installed qelt below /usr (installed.sh); its
-# change log's latest entry is this version; lintian, where it is installed,
-# finds no error and no warning in it.
+# root with dpkg -x, it holds an installed qelt below /usr (installed.sh), a
+# binary under 1.5 MB, and a change log whose latest entry is this version;
+# lintian, where it is installed, finds no error and no warning in it.
 set -uo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 <package.deb> <repository>" >&2; exit 2; }
 deb=$1
@@ -33,6 +33,8 @@ dpkg -x "$deb" "$work/root" || { echo "FAIL: dpkg -x $deb"; exit 1; }
 [ "$("$work/root/usr/bin/qelt" --version | sed -n 2p)" = "qelt $version" ] ||
   fail "the packaged qelt does not show version $version"
 bash "$here/installed.sh" "$work/root/usr" "$repo" || failed=1
+size=$(stat -c %s "$work/root/usr/bin/qelt")
+[ "$size" -lt 1572864 ] || fail "the packaged qelt is $size bytes, not under 1.5 MB"
 latest=$(gzip -dc "$work/root/usr/share/doc/qelt/changelog.gz" | sed -n '1s/^qelt (\([^)]*\)).*/\1/p')
 [ "$latest" = "$version" ] || fail "the change log's latest entry is for '$latest', not $version"
 

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # make install then make uninstall (the scripts behind them, on this build):
-# the installed binary is stripped and under 1.5 MB, and uninstalling leaves
-# the prefix exactly as it was, into a prefix of its own and below DESTDIR,
-# after one install and after two. usage: uninstall.sh <build-dir> <repository>
+# the installed binary is stripped (and, given a limit, smaller than that many
+# bytes), and uninstalling leaves the prefix exactly as it was, into a prefix
+# of its own and below DESTDIR, after one install and after two.
+# usage: uninstall.sh <build-dir> <repository> [<size limit>]
 set -uo pipefail
-[ $# -eq 2 ] || { echo "usage: $0 <build-dir> <repository>" >&2; exit 2; }
+[ $# -eq 2 ] || [ $# -eq 3 ] || { echo "usage: $0 <build-dir> <repository> [<size limit>]" >&2; exit 2; }
 build=$1
 repo=$2
+limit=${3:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/qelt-uninstall.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 trees=$work/trees
@@ -31,7 +33,7 @@ round() {
   done
   local bin=$destdir$prefix/bin/qelt size
   size=$(stat -c %s "$bin")
-  [ "$size" -lt 1572864 ] || fail "the installed qelt is $size bytes, not under 1.5 MB"
+  [ -z "$limit" ] || [ "$size" -lt "$limit" ] || fail "the installed qelt is $size bytes, not under $limit"
   readelf -S "$bin" | grep -qE '\.symtab|\.debug|\.comment' && fail "the installed qelt is not stripped"
   "$bin" --version >/dev/null || fail "the installed qelt does not run"
   bash "$repo/packaging/uninstall.sh" "$build" "$destdir" "$prefix" >"$work/log" 2>&1 ||
