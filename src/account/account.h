@@ -96,6 +96,9 @@ class Account {
   // its first line looks like a heading.
   virtual void Dropped(std::string_view entry, DropReason why, bool heading) = 0;
   virtual void WroteBack(const WriteBackFigures& figures) = 0;
+  // DESCRIPTION SYNC: the area's DESCRIPT.ION after "/W", with `lines`
+  // lines; `changed` false when it already said so and is left as it was.
+  virtual void DescriptionsSynced(long lines, bool changed) = 0;
 };
 
 // The account of a real run: the run's log, opened when the configuration

@@ -44,7 +44,7 @@ class Log final : public Account {
   }
   void DescriptionOf(std::string_view name, std::string_view how) override {
     if (!Listening()) return;
-    runlog::Event(tag_ + "DIZ " + std::string(name) + ": " + OneLine(how));
+    runlog::Event(tag_ + "description of " + std::string(name) + ": " + OneLine(how));
   }
   void HeadingLikeKept(std::string_view) override {}
   void Scanned(const ScanFigures& figures) override {
@@ -70,6 +70,11 @@ class Log final : public Account {
     runlog::Event(tag_ + "/W dropped " + EntryText(entry) + ": " +
                   (why == DropReason::Excluded ? "a NOFILE pattern excludes its file"
                                                : "its file is missing"));
+  }
+  void DescriptionsSynced(long lines, bool changed) override {
+    if (!Listening()) return;
+    runlog::Event(tag_ + (changed ? "DESCRIPT.ION written: " : "DESCRIPT.ION left as it was: ") +
+                  Lines(lines));
   }
   void WroteBack(const WriteBackFigures& f) override {
     if (!f.changed) {

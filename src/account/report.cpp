@@ -37,7 +37,7 @@ class Report final : public Account {
   }
   void Added(std::string_view name) override { Line("  /U would add " + std::string(name)); }
   void DescriptionOf(std::string_view name, std::string_view how) override {
-    Line("  DIZ " + std::string(name) + ": " + OneLine(how));
+    Line("  description of " + std::string(name) + ": " + OneLine(how));
   }
   void HeadingLikeKept(std::string_view entry) override {
     Line("  " + runlog::Quoted(FirstLine(entry)) +
@@ -63,6 +63,10 @@ class Report final : public Account {
     Line("  /K would drop " + EntryText(entry) + ": " +
          (heading ? "it looks like a heading, but reads as a file line and names no file"
                   : "its file is missing"));
+  }
+  void DescriptionsSynced(long lines, bool changed) override {
+    Line((changed ? "  DESCRIPT.ION would be written: " : "  DESCRIPT.ION would be left as it is: ") +
+         Lines(lines));
   }
   void WroteBack(const WriteBackFigures& f) override {
     if (!f.changed) {

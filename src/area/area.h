@@ -23,6 +23,7 @@
 
 #include "account/account.h"
 #include "board/board.h"
+#include "diz/diz.h"
 #include "listings/listings.h"
 #include "textio/textio.h"
 
@@ -84,6 +85,17 @@ bool IsNonFileEntry(std::string_view entry, std::string_view ext_desc_prefix);
 // its description. The description is a part of `line`, valid as long as the
 // line is.
 void CutFileLine(std::string_view line, Text& name, std::string_view& description);
+// The same, with the name also as the line writes it (a part of `line`).
+// "In capitals" is by the board's character set: a to z on a DOS board,
+// Unicode's case folding on a UTF-8 board.
+void CutFileLine(std::string_view line, Text& name, std::string_view& description,
+                 std::string_view& written);
+// The name a listing shows for a file entry: in capitals (NAMECASE
+// CAPITALS: the folded name on a DOS board, each character raised on a UTF-8
+// board), or as the catalogue writes it (NAMECASE HOST). `raised` holds the
+// text when neither `name` nor `written` is it.
+std::string_view ListedName(const board::Settings& settings, const Text& name,
+                            std::string_view written, Text& raised);
 
 // True when catalogue lines, read without a continuation prefix, are laid out
 // with indented continuation lines: some line that begins with a blank or a
@@ -93,6 +105,38 @@ void CutFileLine(std::string_view line, Text& name, std::string_view& descriptio
 // the top of a catalogue, or under an empty line or a heading, they stand
 // under no file line.
 bool HasIndentedContinuations(std::span<const Text> lines);
+
+// ------------------------------------------------------------ DESCRIPT.ION
+
+inline constexpr std::string_view kDescriptIon = "DESCRIPT.ION";
+
+// The bytes of the area's DESCRIPT.ION, found without regard to case;
+// `found` false (and nothing read) when the area has none. A file that
+// cannot be read ends the run.
+std::string ReadDescriptIon(const board::Area& a, bool& found,
+                            textio::CallSite site = textio::CallSite::current());
+
+// An area's DESCRIPT.ION as "/U" asks it, read on the first question.
+class DescriptIon {
+ public:
+  DescriptIon(const board::Settings& settings, const board::Area& a);
+  // True when DESCRIPTION is set: the file is asked.
+  bool Read() const { return read_; }
+  // The description of the file `name` (folded, as the search gives it): the
+  // first line that names it, when that has a text; null otherwise.
+  const std::string* Find(const Text& name) const;
+
+ private:
+  const board::Area& area_;
+  bool read_;
+  mutable bool loaded_ = false;
+  mutable std::vector<diz::DescriptIonEntry> entries_;  // names folded
+};
+
+// The files that the pass of area `a` writes, named the DOS way: its
+// catalogue with "/U" or "/W", and with DESCRIPTION SYNC and "/W" its
+// DESCRIPT.ION. The run locks them before it changes any.
+std::vector<Text> FilesWritten(const board::Settings& settings, const board::Area& a);
 
 // ------------------------------------------------------------ the area's steps
 
@@ -155,6 +199,14 @@ void ScanEntries(Run& run, const board::Area& a, WorkingTables& t);
 // the catalogue's tail, and tells the account what it dropped and what it
 // made of the catalogue. A dry run writes nothing and tells the same.
 void WriteCatalogue(Run& run, const board::Area& a, const WorkingTables& t);
+// DESCRIPTION SYNC, after "/W": writes the area's DESCRIPT.ION anew, whole or
+// not at all: one line for each kept entry whose file is present and has a
+// description, in the catalogue's order, under the name as the host spells
+// it; then the lines of the old file for files the catalogue does not name,
+// as they were. A file that already says all that is left as it is; an area
+// without descriptions or a DESCRIPT.ION gets none. A dry run tells the
+// account what it would write, and writes nothing.
+void SyncDescriptIon(Run& run, const board::Area& a, const WorkingTables& t);
 
 // The text of a catalogue after "/U" appended the lines to it, as the
 // append leaves it: a line end first where the text does not end with one,

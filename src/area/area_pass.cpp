@@ -67,6 +67,15 @@ bool WritesCatalogue(const board::Area& a) {
   return SwitchOn(a.switches, "/U") || SwitchOn(a.switches, "/W");
 }
 
+std::vector<Text> FilesWritten(const board::Settings& settings, const board::Area& a) {
+  std::vector<Text> files;
+  if (WritesCatalogue(a)) files.push_back(board::CatalogueName(a));
+  if (settings.descriptionFile == board::DescriptionFile::Sync && SwitchOn(a.switches, "/W")) {
+    files.push_back(textio::Join(a.path, kDescriptIon));
+  }
+  return files;
+}
+
 void AreaPass(Run& run, long number, const board::Area& a) {
   WorkingTables tables;
   AreaPass(run, number, a, tables);
@@ -89,7 +98,7 @@ void AreaPass(Run& run, long number, const board::Area& a, WorkingTables& t) {
   // catalogues than locks can be held at once.
   const std::size_t locks = textio::LocksHeld();
   if (run.lockEachArea && WritesCatalogue(a)) {
-    textio::LockForWriting({board::CatalogueName(a)}, config.settings.lockWait);
+    textio::LockForWriting(FilesWritten(config.settings, a), config.settings.lockWait);
   }
 
   BuildExcludeList(config, a, t);
@@ -118,6 +127,7 @@ void AreaPass(Run& run, long number, const board::Area& a, WorkingTables& t) {
   if (SwitchOn(a.switches, "/W")) {
     ShowProgress(column, kWriting);
     WriteCatalogue(run, a, t);
+    if (config.settings.descriptionFile == board::DescriptionFile::Sync) SyncDescriptIon(run, a, t);
   }
 
   run.listings.Block(config.dirFooter, scope);

@@ -10,6 +10,7 @@
 #include "account/account.h"
 #include "board/board.h"
 #include "diz/diz.h"
+#include "host/host.h"
 #include "doskit/doskit.h"
 #include "quickstr/quickstr.h"
 #include "search/search.h"
@@ -21,6 +22,17 @@ namespace {
 // The entry made from an archive's description is one text of the reading
 // step: diz, which stands below textio, keeps its own copy of the limit.
 static_assert(diz::kMaxEntry == textio::kMaxText);
+// The name of a new file as "/U" writes it into the catalogue, from its name
+// as the search gives it (in capitals, a to z on a DOS board) and as the host
+// spells it: NAMECASE CAPITALS on a UTF-8 board raises each character, HOST
+// keeps the host's spelling. A spelling that would not fold back to the
+// file's name is never written: the host's own then stands.
+Text WrittenName(const board::Settings& settings, const Text& name, const Text& spelling) {
+  if (settings.nameCase == board::NameCase::Host) return spelling;
+  if (settings.charset == host::Charset::Cp437) return name;
+  Text raised = host::CapitalName(spelling);
+  return host::FoldName(raised) == name ? raised : spelling;
+}
 
 // True when the line that "/U" appends for the name is read as a file line.
 bool ReadsBackAsFileLine(const Text& name, const board::Settings& settings) {
@@ -43,26 +55,38 @@ bool ReadsBackAsEntryOf(const Text& name, const std::vector<Text>& lines,
   return true;
 }
 
-// The catalogue lines for a new file: with DIZ, the description its archive
-// carries, when it has one that reads back as the file's entry; otherwise
-// the name and the UPDATE text.
-std::vector<Text> NewFileLines(const board::Area& a, const Text& name,
-                               const board::Settings& settings, account::Account& account) {
+// The catalogue lines for a new file, `name` as the directory search gives it
+// and `written` as the catalogue will write it: with DESCRIPTION, its line of
+// the area's DESCRIPT.ION; with DIZ, the description its archive carries;
+// each when it has one that reads back as the file's entry; otherwise the
+// name and the UPDATE text.
+std::vector<Text> NewFileLines(const board::Area& a, const Text& name, const Text& written,
+                               const board::Settings& settings, const DescriptIon& descriptions,
+                               account::Account& account) {
+  if (const std::string* text = descriptions.Find(name)) {
+    std::vector<Text> lines = diz::CatalogueLines(written, *text, settings.extDescPrefix);
+    if (!lines.empty() && ReadsBackAsEntryOf(name, lines, settings.extDescPrefix)) {
+      account.DescriptionOf(written, "from DESCRIPT.ION");
+      return lines;
+    }
+  }
   if (settings.diz) {
     const diz::ArchiveDescription found = diz::ReadFileDescription(a.path, name);
     if (found.finding == diz::Finding::Description) {
-      std::vector<Text> lines = diz::CatalogueLines(name, found.text, settings.extDescPrefix);
+      std::vector<Text> lines = diz::CatalogueLines(written, found.text, settings.extDescPrefix);
       if (!lines.empty() && ReadsBackAsEntryOf(name, lines, settings.extDescPrefix)) {
-        account.DescriptionOf(name, "from its " + diz::Why(found));
+        account.DescriptionOf(written, "from its " + diz::Why(found));
         return lines;
       }
       account.DescriptionOf(
-          name, "its " + diz::Why(found) + " would not read back as its entry: the UPDATE text");
+          written, "its " + diz::Why(found) + " would not read back as its entry: the UPDATE text");
     } else {
-      account.DescriptionOf(name, diz::Why(found) + ": the UPDATE text");
+      account.DescriptionOf(written, diz::Why(found) + ": the UPDATE text");
     }
+  } else if (descriptions.Read()) {
+    account.DescriptionOf(written, "no line in DESCRIPT.ION: the UPDATE text");
   }
-  return {name + ' ' + settings.updateText};
+  return {written + ' ' + settings.updateText};
 }
 
 // Appends the new files' lines to the catalogue, all or none.
@@ -80,13 +104,17 @@ void AppendLines(const board::Area& a, const std::vector<Text>& lines) {
 }
 
 // Appends the names of the files that match the pattern and that the area
-// may list.
-void FindListable(std::string_view pattern, std::vector<Text>& names) {
-  const std::size_t from = names.size();
-  doskit::FindNames(pattern, names);
-  names.erase(std::remove_if(names.begin() + static_cast<std::ptrdiff_t>(from), names.end(),
-                             [](const Text& name) { return !Listable(name); }),
-              names.end());
+// may list; with `spellings`, each one's spelling on the host there too.
+void FindListable(std::string_view pattern, std::vector<Text>& names,
+                  std::vector<Text>* spellings = nullptr) {
+  std::vector<Text> found;
+  std::vector<Text> spelt;
+  doskit::FindNames(pattern, found, spellings != nullptr ? &spelt : nullptr);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (!Listable(found[i])) continue;
+    names.push_back(std::move(found[i]));
+    if (spellings != nullptr) spellings->push_back(std::move(spelt[i]));
+  }
 }
 
 }  // namespace
@@ -104,9 +132,13 @@ void BuildExcludeList(const board::Config& config, const board::Area& a, Working
 bool UpdateCatalogue(Run& run, const board::Area& a, WorkingTables& t) {
   const board::Settings& settings = run.config.settings;
 
-  // The directory's files, sorted, each new until the catalogue names it.
+  // The directory's files, sorted, each new until the catalogue names it,
+  // and beside each its spelling on the host. The search gives the names
+  // sorted and each once, which the sort then leaves in place, so the two
+  // lists stay side by side.
   std::vector<Text> files(1);
-  FindListable(textio::Join(a.path, "*.*"), files);
+  std::vector<Text> spellings(1);
+  FindListable(textio::Join(a.path, "*.*"), files, &spellings);
   const long count = static_cast<long>(files.size()) - 1;
   std::vector<std::int16_t> named(files.size(), kDrop);
   // The search gives them in byte order already, as a rule.
@@ -130,6 +162,19 @@ bool UpdateCatalogue(Run& run, const board::Area& a, WorkingTables& t) {
   for (std::size_t i = 1; i < excluded.size(); ++i) {
     named[static_cast<std::size_t>(search::BinSearch(files, count, excluded[i]))] = kKeep;
   }
+  // The descriptions file is the area's, not one of its files.
+  const DescriptIon descriptions(settings, a);
+  if (descriptions.Read()) {
+    named[static_cast<std::size_t>(search::BinSearch(files, count, host::FoldName(kDescriptIon)))] =
+        kKeep;
+  }
+
+  // Each new file's name as the catalogue will write it.
+  std::vector<Text> written(files.size());
+  for (long i = 1; i <= count; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    if (named[at] == kDrop) written[at] = WrittenName(settings, files[at], spellings[at]);
+  }
 
   // A name whose line would be read back as a heading or as a continuation
   // line (it begins with a non-file marker, such as "+" or "[", or with the
@@ -138,7 +183,7 @@ bool UpdateCatalogue(Run& run, const board::Area& a, WorkingTables& t) {
   // again. Such a file is left out.
   for (long i = 1; i <= count; ++i) {
     std::int16_t& flag = named[static_cast<std::size_t>(i)];
-    if (flag == kDrop && !ReadsBackAsFileLine(files[static_cast<std::size_t>(i)], settings)) {
+    if (flag == kDrop && !ReadsBackAsFileLine(written[static_cast<std::size_t>(i)], settings)) {
       flag = kKeep;
     }
   }
@@ -152,8 +197,9 @@ bool UpdateCatalogue(Run& run, const board::Area& a, WorkingTables& t) {
   for (long i = 1; i <= count; ++i) {
     if (named[static_cast<std::size_t>(i)] != kDrop) continue;
     const Text& file = files[static_cast<std::size_t>(i)];
+    const Text& spelt = written[static_cast<std::size_t>(i)];
     Text entry;
-    for (Text& line : NewFileLines(a, file, settings, run.account)) {
+    for (Text& line : NewFileLines(a, file, spelt, settings, descriptions, run.account)) {
       if (line.size() > textio::kMaxText) entries_whole = false;
       // The entry as the reading step will join it: continuation lines each
       // after CR LF.
@@ -162,7 +208,7 @@ bool UpdateCatalogue(Run& run, const board::Area& a, WorkingTables& t) {
       lines.push_back(std::move(line));
     }
     if (entry.size() > textio::kMaxText) entries_whole = false;
-    t.added.push_back(file);
+    t.added.push_back(spelt);
     t.addedEntries.push_back(std::move(entry));
   }
   // Nothing new: the catalogue is left untouched.

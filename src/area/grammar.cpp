@@ -35,6 +35,12 @@ bool IsNonFileEntry(std::string_view entry, std::string_view ext_desc_prefix) {
 }
 
 void CutFileLine(std::string_view line, Text& name, std::string_view& description) {
+  std::string_view written;
+  CutFileLine(line, name, description, written);
+}
+
+void CutFileLine(std::string_view line, Text& name, std::string_view& description,
+                 std::string_view& written) {
   // The name ends at a blank, at a tab behind its first character (a tab in
   // front stays in the name), or where the first line ends.
   std::size_t end = 0;
@@ -42,8 +48,9 @@ void CutFileLine(std::string_view line, Text& name, std::string_view& descriptio
          !(line[end] == '\t' && end > 0)) {
     ++end;
   }
-  name.assign(line.substr(0, end));
-  for (char& c : name) c = host::FoldCase(c);
+  written = line.substr(0, end);
+  name.assign(written);
+  host::FoldNameInPlace(name);
   const std::size_t start = line.find_first_not_of(" \t", end);
   description = start == std::string_view::npos ? std::string_view() : line.substr(start);
 }

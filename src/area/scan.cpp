@@ -15,6 +15,14 @@
 
 namespace area {
 
+std::string_view ListedName(const board::Settings& settings, const Text& name,
+                            std::string_view written, Text& raised) {
+  if (settings.nameCase == board::NameCase::Host) return written;
+  if (settings.charset == host::Charset::Cp437) return name;
+  raised = host::CapitalName(written);
+  return raised;
+}
+
 void ScanEntries(Run& run, const board::Area& a, WorkingTables& t) {
   const board::Settings& settings = run.config.settings;
   listings::Listings& listings = run.listings;
@@ -35,6 +43,8 @@ void ScanEntries(Run& run, const board::Area& a, WorkingTables& t) {
   const doskit::DirectorySnapshot snapshot;
   Text name;
   std::string_view description;
+  std::string_view written;
+  Text raised;
   Text specification;
   for (std::size_t i = 1; i < t.EntryList.size(); ++i) {
     textio::StopIfInterrupted();  // a scan without listings touches no channel
@@ -43,7 +53,7 @@ void ScanEntries(Run& run, const board::Area& a, WorkingTables& t) {
       listings.NonFile(entry);
       continue;
     }
-    CutFileLine(entry, name, description);
+    CutFileLine(entry, name, description, written);
     if (search::BinSearch(excluded, excluded_count, name) != 0) {
       t.KeepFlags[i] = kDrop;
       t.excludedEntries.push_back(i);
@@ -60,14 +70,14 @@ void ScanEntries(Run& run, const board::Area& a, WorkingTables& t) {
       t.missingEntries.push_back(i);
       if (drop_missing) t.KeepFlags[i] = kDrop;
       if (!deletes_missing && LooksLikeHeading(entry)) run.account.HeadingLikeKept(entry);
-      if (list_missing) listings.Missing(name, description);
+      if (list_missing) listings.Missing(ListedName(settings, name, written, raised), description);
       continue;
     }
 
     counters.AreaFiles += 1;
     // The bytes count also with NOSIZE on, so the byte totals stay true.
     counters.AreaBytes += found->size;
-    listings.Present(name, *found, description);
+    listings.Present(ListedName(settings, name, written, raised), *found, description);
   }
 }
 

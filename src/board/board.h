@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/host.h"
 #include "textio/textio.h"
 
 namespace board {
@@ -27,6 +28,14 @@ struct ColourSet {
   Text missingColour;
   Text textColour;
 };
+
+// Capitals: names in capitals, a DOS board's way. Host: a new file's name as
+// the host spells it, and names listed as the catalogue spells them.
+enum class NameCase { Capitals, Host };
+// Ignore: DESCRIPT.ION is a file like any other. Read: "/U" takes a new
+// file's description from it. Sync: also, "/W" writes it anew beside the
+// catalogue.
+enum class DescriptionFile { Ignore, Read, Sync };
 
 // The settings as the configuration file gives them.
 struct Settings {
@@ -63,6 +72,12 @@ struct Settings {
   // catalogue looks like.
   bool guards = true;
   static constexpr long kNoDropLimit = -1;
+  // CHARSET: the character set of the board's texts and names.
+  host::Charset charset = host::Charset::Cp437;
+  // NAMECASE: how "/U" writes a new file's name and the listings show names.
+  NameCase nameCase = NameCase::Capitals;
+  // DESCRIPTION: what "/U" and "/W" do with an area's DESCRIPT.ION.
+  DescriptionFile descriptionFile = DescriptionFile::Ignore;
 };
 
 struct Area {

@@ -55,7 +55,8 @@ int DirSearch::First(std::string_view specification, Match& match) {
     --name_at;
   }
   const std::string_view dir_part = specification.substr(0, name_at);
-  std::string pattern = textio::Capitals(specification.substr(name_at));
+  std::string pattern(specification.substr(name_at));
+  host::FoldNameInPlace(pattern);
 
   // The presence test of one name: a name the directory held when it was
   // last read, and whose file is still there, is found without asking
@@ -126,13 +127,15 @@ std::optional<FoundFile> FindFile(std::string_view specification) {
                    match.entry->host_name};
 }
 
-void FindNames(std::string_view specification, std::vector<textio::Text>& names) {
+void FindNames(std::string_view specification, std::vector<textio::Text>& names,
+               std::vector<textio::Text>* host_names) {
   internal::DirSearch search;
   internal::Match match;
   for (int status = search.First(specification, match); status == internal::kFound;
        status = search.Next(match)) {
     textio::StopIfInterrupted();  // a directory of many names is read without a channel
     names.push_back(match.entry->name);
+    if (host_names != nullptr) host_names->push_back(match.entry->host_name);
   }
 }
 

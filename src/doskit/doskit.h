@@ -64,7 +64,9 @@ struct FoundFile {
 std::optional<FoundFile> FindFile(std::string_view pattern);
 // Appends the name of every file that matches the search pattern, in the
 // order found. Takes no figures of the files.
-void FindNames(std::string_view pattern, std::vector<textio::Text>& names);
+// With `host_names`, each name as the host spells it is appended there too.
+void FindNames(std::string_view pattern, std::vector<textio::Text>& names,
+               std::vector<textio::Text>* host_names = nullptr);
 
 // While a DirectorySnapshot is held, each directory searched is asked once
 // whether it changed since its view was read; found current, it is taken as

@@ -173,7 +173,9 @@ DosError ReadView(const std::string& host_dir, DirView& view) {
     std::uint64_t key;
     std::uint32_t at;
     std::uint32_t length;
+    std::uint32_t foldedLength;  // the folded name's, which follows the host name
   };
+  const bool utf8 = BoardCharset() == Charset::Utf8;
   std::string names;
   std::vector<Read> read;
   DosError error = 0;
@@ -195,12 +197,22 @@ DosError ReadView(const std::string& host_dir, DirView& view) {
       if (!regular) continue;
     }
     const std::size_t at = names.size();
+    if (utf8) {
+      // A UTF-8 name folds into a text of its own length.
+      const std::string fold = FoldName(name);
+      names.append(name).append(fold);
+      read.push_back({NameKey(fold), static_cast<std::uint32_t>(at),
+                      static_cast<std::uint32_t>(name.size()),
+                      static_cast<std::uint32_t>(fold.size())});
+      continue;
+    }
     names.resize(at + 2 * name.size());
     char* stored = names.data() + at;
     std::memcpy(stored, name.data(), name.size());
     for (std::size_t i = 0; i < name.size(); ++i) stored[name.size() + i] = FoldCase(name[i]);
     const std::string_view folded(stored + name.size(), name.size());
     read.push_back({NameKey(folded), static_cast<std::uint32_t>(at),
+                    static_cast<std::uint32_t>(name.size()),
                     static_cast<std::uint32_t>(name.size())});
   }
   ::closedir(d);
@@ -208,7 +220,7 @@ DosError ReadView(const std::string& host_dir, DirView& view) {
   // Sorted by the first eight bytes of the folded name as a number that
   // orders as they do: most comparisons end there.
   auto folded = [&names](const Read& r) {
-    return std::string_view(names.data() + r.at + r.length, r.length);
+    return std::string_view(names.data() + r.at + r.length, r.foldedLength);
   };
   auto host = [&names](const Read& r) { return std::string_view(names.data() + r.at, r.length); };
   std::sort(read.begin(), read.end(), [&](const Read& a, const Read& b) {

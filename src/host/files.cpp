@@ -391,7 +391,7 @@ FileIdentity IdentifyFile(const std::string& host_path) {
   }
   if (place.empty() || place.back() != '/') place += '/';
   place += path.substr(dir.size());
-  for (char& c : place) c = FoldCase(c);
+  FoldNameInPlace(place);
   id.place = std::move(place);
   return id;
 }

@@ -67,6 +67,8 @@ void AppendUtf8(std::string& out, char32_t c);
 // character set: equal folds, equal names. The dotted and dotless i keep
 // theirs (their pairing with I and i is Turkish only).
 std::string FoldName(std::string_view name);
+// The same, in place: on a DOS board without a copy.
+void FoldNameInPlace(std::string& name);
 // A name raised to capitals, as "/U" writes a new file's name: each character
 // by its own upper case, one character for one (so "ß" stays "ß").
 std::string CapitalName(std::string_view name);

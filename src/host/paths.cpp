@@ -20,6 +20,7 @@ namespace {
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool FoldEqual(std::string_view a, std::string_view b) {
+  if (BoardCharset() != Charset::Cp437) return FoldName(a) == FoldName(b);
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (FoldCase(a[i]) != FoldCase(b[i])) return false;

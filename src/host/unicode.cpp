@@ -127,6 +127,14 @@ std::string FoldName(std::string_view name) {
   });
 }
 
+void FoldNameInPlace(std::string& name) {
+  if (charset == Charset::Cp437) {
+    for (char& c : name) c = FoldCase(c);
+  } else {
+    name = FoldName(name);
+  }
+}
+
 std::string CapitalName(std::string_view name) {
   if (charset == Charset::Cp437) {
     std::string out(name);

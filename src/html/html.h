@@ -38,9 +38,13 @@ enum class Controls {
   Glyphs,  // the PC's glyphs for them, as Utf8Of gives them (text on a screen)
   Kept,    // the control characters U+0000 to U+001F and U+007F themselves
 };
-// Appends the board's text in UTF-8: each byte's character of code page 437,
-// the control bytes as `controls` says.
+// Appends the board's text in UTF-8: on a DOS board each byte's character of
+// code page 437, on a UTF-8 board each character as it is and U+FFFD for a
+// byte of no valid sequence; the control bytes as `controls` says.
 void AppendDecoded(std::string& out, std::string_view text, Controls controls);
+// Appends the UTF-8 character that starts at `at` of `text`, or U+FFFD when
+// no valid sequence starts there; gives the bytes it took (1 for U+FFFD).
+std::size_t AppendUtf8Character(std::string& out, std::string_view text, std::size_t at);
 
 // Colours in the order of the SGR numbers: 0 black, 1 red, 2 green, 3 yellow
 // (brown on VGA), 4 blue, 5 magenta, 6 cyan, 7 white (light grey); 8 to 15

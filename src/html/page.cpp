@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/host.h"
 #include "html/html.h"
 
 namespace html {
@@ -82,6 +83,7 @@ void AppendNumber(std::string& out, unsigned n) {
 
 void AppendEscaped(std::string& out, std::string_view text) {
   const std::array<std::string_view, 256>& table = EscapedTable();
+  const bool utf8 = host::BoardCharset() == host::Charset::Utf8;
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
@@ -90,6 +92,10 @@ void AppendEscaped(std::string& out, std::string_view text) {
     while (j < n && kPlain[static_cast<unsigned char>(text[j])]) ++j;
     out.append(text.data() + i, j - i);
     if (j == n) break;
+    if (utf8 && static_cast<unsigned char>(text[j]) >= 0x80) {
+      i = j + AppendUtf8Character(out, text, j);
+      continue;
+    }
     out += table[static_cast<unsigned char>(text[j])];
     i = j + 1;
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "host/host.h"
 #include "listings/listings.h"
 
 namespace listings {
@@ -31,12 +32,22 @@ std::string_view MonthOf(int month) {
 // The name left-aligned in the 12 characters of the name field, then a blank.
 // A longer name stands whole, followed by one blank, and the rest of its line
 // moves right: cut to 12, it would name a file that no caller can ask for.
+// Characters are counted in the board's character set: a UTF-8 name of 10
+// characters takes 10 columns, whatever its bytes.
 void NameField(std::string_view name, Text& field) {
   field.clear();
-  if (name.size() <= static_cast<std::size_t>(kNameWidth)) {
-    textio::AppendTextField(field, name, kNameWidth);
+  const std::size_t characters = host::CharacterCount(name);
+  if (characters == name.size()) {
+    if (name.size() <= static_cast<std::size_t>(kNameWidth)) {
+      textio::AppendTextField(field, name, kNameWidth);
+    } else {
+      field = name;
+    }
   } else {
     field = name;
+    if (characters < static_cast<std::size_t>(kNameWidth)) {
+      field.append(static_cast<std::size_t>(kNameWidth) - characters, ' ');
+    }
   }
   field += ' ';
 }

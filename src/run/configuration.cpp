@@ -285,6 +285,33 @@ bool ReadEntry(ConfigReader& in, const Text& word, Config& s) {
     } else {
       in.drives.directories[static_cast<std::size_t>(letter - 'A')] = directory;
     }
+  } else if (word == "CHARSET") {
+    const Text value = Capitals(in.Field("character set"));
+    if (value == "CP437") {
+      settings.charset = host::Charset::Cp437;
+    } else if (value == "UTF-8" || value == "UTF8") {
+      settings.charset = host::Charset::Utf8;
+    } else {
+      in.Refuse("CHARSET takes CP437 or UTF-8");
+    }
+  } else if (word == "NAMECASE") {
+    const Text value = Capitals(in.Field("name case"));
+    if (value == "CAPITALS") {
+      settings.nameCase = board::NameCase::Capitals;
+    } else if (value == "HOST") {
+      settings.nameCase = board::NameCase::Host;
+    } else {
+      in.Refuse("NAMECASE takes CAPITALS or HOST");
+    }
+  } else if (word == "DESCRIPTION") {
+    const Text value = Capitals(in.Field("use"));
+    if (value == "READ") {
+      settings.descriptionFile = board::DescriptionFile::Read;
+    } else if (value == "SYNC") {
+      settings.descriptionFile = board::DescriptionFile::Sync;
+    } else {
+      in.Refuse("DESCRIPTION takes READ or SYNC");
+    }
   } else {
     return false;
   }
@@ -333,6 +360,13 @@ Config ReadConfiguration(const Text& file_name) {
     config.unknownKeywords.push_back(line);
     config.settings.ConfigErrorSeen = true;
   }
+  // Names fold in the board's character set, which the file may name after
+  // its NOFILE patterns.
+  if (!host::SetCharset(config.settings.charset)) {
+    textio::Fail(textio::err::kIllegalFunctionCall,
+                 "CHARSET UTF-8: this system's C library has no C.UTF-8 locale");
+  }
+  for (Text& pattern : config.nofilePatterns.patterns) pattern = host::FoldName(pattern);
   return config;
 }
 

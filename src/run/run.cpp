@@ -53,7 +53,7 @@ std::vector<Text> FilesWritten(const board::Config& config, std::size_t& listing
   listings = names.size();
   for (long n = 1; n <= config.areaList.areaCount; ++n) {
     const board::Area& a = config.areaList.areas[static_cast<std::size_t>(n)];
-    if (area::WritesCatalogue(a)) names.push_back(board::CatalogueName(a));
+    for (Text& name : area::FilesWritten(settings, a)) names.push_back(std::move(name));
   }
   return names;
 }

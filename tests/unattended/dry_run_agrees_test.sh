@@ -19,7 +19,7 @@ report_facts() {
     /^The (ASCII|ANSI|web) listing .* would be written\.$/ { next }
     /^Area [0-9]+: / { n = $2; sub(/:$/, "", n); sub(/^.* \(path /, "path "); sub(/\)$/, ""); print "area " n ": " $0; next }
     /^  \/U would add / { sub(/^  \/U would add /, ""); print "area " n ": add " $0; next }
-    /^  DIZ / { sub(/^  /, ""); print "area " n ": " $0; next }
+    /^  description of / { sub(/^  /, ""); print "area " n ": " $0; next }
     /^  [0-9]+ entries: / { sub(/^  /, ""); print "area " n ": " $0; next }
     /^  \/[KW] would drop / { sub(/^  \/[KW] would drop /, ""); sub(/: it looks like a heading, but reads as a file line and names no file$/, ": its file is missing"); print "area " n ": drop " $0; next }
     /^  \/W would change the catalogue: / { sub(/^  \/W would change the catalogue: /, ""); sub(/ after \([-+][0-9]+\)$/, ""); print "area " n ": changed " $0; next }
@@ -41,7 +41,7 @@ log_facts() {
     /^area [0-9]+: / {
       t = $1 " " $2; rest = $0; sub(/^area [0-9]+: /, "", rest)
       if (sub(/^\/U added /, "", rest)) print t " add " rest
-      else if (rest ~ /^DIZ / || rest ~ /^[0-9]+ entries: /) print t " " rest
+      else if (rest ~ /^description of / || rest ~ /^[0-9]+ entries: /) print t " " rest
       else if (sub(/^\/W dropped /, "", rest)) print t " drop " rest
       else if (sub(/^\/W changed the catalogue: /, "", rest)) { sub(/ now$/, "", rest); print t " changed " rest }
       else if (sub(/^\/W left the catalogue as it was /, "", rest)) print t " unchanged " rest
@@ -87,7 +87,7 @@ cp -r "$here/tests/e2e/area-diz/input/." "$b/"
 (cd "$b" && bash "$here/tests/e2e/area-diz/setup.sh") || fail "diz: the archives could not be made"
 printf 'AVAIL, avail.txt\r\nEXTDESC, +\r\nUPDATE, "- new -"\r\nDIZ\r\nNOFILE, FILES.BBS\r\nLOG, qelt.log\r\nAREA, Uploads, up/, /U/W\r\n' >"$b/QELT.CFG"
 agree diz "$b"
-grep -q '^area 1: DIZ ' "$work/diz.did" || fail "diz: the log tells no description's source"
+grep -q '^area 1: description of ' "$work/diz.did" || fail "diz: the log tells no description's source"
 
 # A fatal error in the second area: both tell the first area, the error and
 # the status.
