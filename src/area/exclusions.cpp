@@ -133,16 +133,29 @@ bool UpdateCatalogue(Run& run, const board::Area& a, WorkingTables& t) {
   const board::Settings& settings = run.config.settings;
 
   // The directory's files, sorted, each new until the catalogue names it,
-  // and beside each its spelling on the host. The search gives the names
-  // sorted and each once, which the sort then leaves in place, so the two
-  // lists stay side by side.
+  // and beside each its spelling on the host.
   std::vector<Text> files(1);
   std::vector<Text> spellings(1);
   FindListable(textio::Join(a.path, "*.*"), files, &spellings);
   const long count = static_cast<long>(files.size()) - 1;
   std::vector<std::int16_t> named(files.size(), kDrop);
-  // The search gives them in byte order already, as a rule.
-  if (!std::is_sorted(files.begin() + 1, files.end())) quickstr::QuickSort(1, count, files);
+  // The search gives them in byte order already, as a rule; otherwise they
+  // are sorted with their spellings beside them.
+  if (!std::is_sorted(files.begin() + 1, files.end())) {
+    std::vector<std::size_t> order(files.size() - 1);
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i + 1;
+    std::sort(order.begin(), order.end(), [&files](std::size_t x, std::size_t y) {
+      return files[x] < files[y];
+    });
+    std::vector<Text> sorted(1);
+    std::vector<Text> spelt(1);
+    for (std::size_t i : order) {
+      sorted.push_back(std::move(files[i]));
+      spelt.push_back(std::move(spellings[i]));
+    }
+    files = std::move(sorted);
+    spellings = std::move(spelt);
+  }
 
   // The catalogue is read here once, for the look-ups and for the reading
   // step: the name of every file line is the name of the entry it begins.
