@@ -80,6 +80,9 @@ class Account {
 
   // --- an area; the facts that follow AreaBegins are of that area
   virtual void AreaBegins(long number, const board::Area& a) = 0;
+  // Under -k: the area's directory or catalogue cannot be read (the error
+  // names which, and why); the area is left as it is and skipped.
+  virtual void AreaSkipped(const textio::FatalError& error) = 0;
   // "/U" adds a line for the file.
   virtual void Added(std::string_view name) = 0;
   // With DIZ: where the new file's description came from, or why it got the

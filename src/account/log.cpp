@@ -39,6 +39,10 @@ class Log final : public Account {
     runlog::Event(tag_ + runlog::Quoted(a.description) + ", path " + runlog::Quoted(a.path) +
                   ", switches " + runlog::Quoted(a.switches));
   }
+  void AreaSkipped(const textio::FatalError& error) override {
+    const std::string line = textio::ErrorLineOf(error);
+    runlog::Event(tag_ + "skipped, left as it is (-k): " + line.substr(line.find(' ') + 1));
+  }
   void Added(std::string_view name) override {
     runlog::Event(tag_ + "/U added " + std::string(name));
   }

@@ -25,7 +25,10 @@ class Report final : public Account {
   void ListingToWrite(std::string_view kind, const Text& name) override {
     Line("The " + std::string(kind) + " listing " + name + " would be written.");
   }
-  void Failed(const textio::FatalError& error) override { Line(textio::ErrorLineOf(error)); }
+  void Failed(const textio::FatalError& error) override {
+    Line(textio::ErrorLineOf(error));
+    for (const std::string& note : error.notes) Line(note);
+  }
   void Ended(int status, double) override {
     Line("The run would end with exit status " + std::to_string(status) + ".");
   }
@@ -34,6 +37,10 @@ class Report final : public Account {
     Line("");
     Line("Area " + std::to_string(number) + ": " + a.description + " (path " +
          runlog::Quoted(a.path) + ", switches " + runlog::Quoted(a.switches) + ")");
+  }
+  void AreaSkipped(const textio::FatalError& error) override {
+    const std::string line = textio::ErrorLineOf(error);
+    Line("  would be skipped and left as it is (-k): " + line.substr(line.find(' ') + 1));
   }
   void Added(std::string_view name) override { Line("  /U would add " + std::string(name)); }
   void DescriptionOf(std::string_view name, std::string_view how) override {

@@ -46,6 +46,10 @@ struct Run {
   // A board with more catalogues to lock than the process may hold open at
   // once: each area locks its catalogue for its own pass only.
   bool lockEachArea = false;
+  // -k: an area whose directory or catalogue cannot be read is told of, left
+  // as it is and skipped, and the run goes on; `skippedAreas` counts them.
+  bool keepGoing = false;
+  long skippedAreas = 0;
 };
 
 struct WorkingTables;

@@ -2,11 +2,14 @@
 // area's steps, the DIRHEADER and DIRFOOTER blocks and the counters.
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "account/account.h"
 #include "area/area.h"
 #include "board/board.h"
+#include "host/host.h"
 #include "listings/listings.h"
 #include "textio/textio.h"
 
@@ -57,6 +60,59 @@ void OfflineGuard(Run& run, const board::Counters& counters, WorkingTables& t) {
   for (std::size_t i : t.missingEntries) t.KeepFlags[i] = kKeep;
 }
 
+// What a failure in the area adds to its line on standard error: the AREA
+// entry that set the path, where a relative path is taken from, and what the
+// configuration reader warned about that entry.
+std::vector<std::string> NotesOn(const board::Config& config, const board::Area& a) {
+  std::vector<std::string> notes;
+  if (a.place.empty()) return notes;
+  std::string line = a.place + ": AREA \"" + a.description + "\" sets the path \"" + a.path + "\"";
+  const bool relative = a.path.empty() || (a.path.front() != '/' && a.path.front() != '\\');
+  if (relative) line += ", taken from the working directory " + host::CurrentDirectory();
+  notes.push_back(std::move(line));
+  const std::string prefix = a.place + ": ";
+  for (const Text& warning : config.configWarnings) {
+    if (warning.compare(0, prefix.size(), prefix) == 0) notes.push_back(warning);
+  }
+  return notes;
+}
+
+// Under -k: what keeps the area from being read, found before anything of it
+// is touched: its directory, or a catalogue that is missing (where "/U" does
+// not make one) or cannot be opened.
+textio::FatalError ReadProblemOf(const board::Area& a) {
+  textio::FatalError problem;
+  if (const host::DosError error = host::ViewDosDirectory(a.path).error; error != 0) {
+    problem.number = error;
+    problem.subject = a.path.empty() ? "." : a.path;
+  } else {
+    const Text catalogue = board::CatalogueName(a);
+    int open_error = textio::InputOpenError(catalogue);
+    if (open_error == textio::err::kFileNotFound && SwitchOn(a.switches, "/U")) open_error = 0;
+    problem.number = open_error;
+    problem.subject = catalogue;
+  }
+  if (problem.number != 0) problem.message = textio::MessageText(problem.number);
+  return problem;
+}
+
+// The area that cannot be read, skipped: told on standard error and to the
+// account; in the listings its header, a line that says so, its footer.
+void SkipArea(Run& run, long number, const board::Area& a, const textio::FatalError& problem,
+              const board::Scope& scope) {
+  ++run.skippedAreas;
+  host::ErrorLine(textio::ErrorLineOf(problem) + ": area " + std::to_string(number) + " \"" +
+                  a.description + "\" is left as it is and skipped");
+  for (const std::string& note : NotesOn(run.config, a)) host::ErrorLine(note);
+  run.account.AreaSkipped(problem);
+  run.counters.AreaFiles = 0;
+  run.counters.AreaBytes = 0;
+  run.listings.Block(run.config.dirHeader, scope);
+  run.listings.TextLine("This area could not be read: " + problem.message,
+                        run.listings.colours.missingColour);
+  run.listings.Block(run.config.dirFooter, scope);
+}
+
 }  // namespace
 
 bool SwitchOn(std::string_view switches, std::string_view sw) {
@@ -94,6 +150,13 @@ void AreaPass(Run& run, long number, const board::Area& a, WorkingTables& t) {
   if (textio::CurrentColumn() == 1) textio::EndLine(textio::kConsole);
   const int column = textio::CurrentColumn();
   run.account.AreaBegins(number, a);
+  if (run.keepGoing) {
+    if (const textio::FatalError problem = ReadProblemOf(a); problem.number != 0) {
+      SkipArea(run, number, a, problem, scope);
+      return;
+    }
+  }
+  const textio::ErrorNotes notes(NotesOn(config, a));
   // The run holds this area's lock already, unless the board has more
   // catalogues than locks can be held at once.
   const std::size_t locks = textio::LocksHeld();

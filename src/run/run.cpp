@@ -133,9 +133,13 @@ int Main(int argc, char** argv, std::unique_ptr<account::Account>& account) {
 
   // The colours as read stay in the settings; the listings hold them wrapped.
   area::Run run{config, mode, *account, listings::Listings(config.settings), {}};
+  run.keepGoing = options.keepGoing;
   ConsoleLine("");
   if (!run.listings.AnyEnabled()) {
     ConsoleLine("NO OUTPUT DEFINED!  USE AVAIL OR AVAILANSI!");
+    // Also where cron looks, with every keyword that names a listing.
+    host::ErrorLine("qelt: " + config.ConfigFileName +
+                    ": NO OUTPUT DEFINED!  USE AVAIL, AVAILANSI OR AVAILHTML!");
   }
 
   // Every listing is checked before any is opened, or anything locked.
@@ -171,7 +175,8 @@ int Main(int argc, char** argv, std::unique_ptr<account::Account>& account) {
   textio::WriteTemplate(kConsole, "Elapsed time: ###.# sec",
                         {ElapsedSeconds(start, textio::ClockSeconds())});
   textio::EndLine(kConsole);
-  return 0;
+  // Under -k the listings are whole, but an area was not.
+  return run.skippedAreas > 0 ? 1 : 0;
 }
 
 }  // namespace run

@@ -17,8 +17,8 @@ namespace run {
 using textio::Text;
 
 // The main sequence for the command line. Returns the exit status of a run
-// that ends in order: 0, or 2 when it stopped on unknown configuration
-// keywords or on a wrong command line. A fatal error leaves it as a textio::FatalError,
+// that ends in order: 0; 1 when -k skipped an area it could not read; 2 when
+// it stopped on unknown configuration keywords or on a wrong command line. A fatal error leaves it as a textio::FatalError,
 // which main reports before the run's termination. `account` is set to the
 // run's account as soon as the run knows its mode; main tells it of a fatal
 // error and of the end.

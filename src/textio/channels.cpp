@@ -448,6 +448,18 @@ void CheckWritable(std::string_view name, OpenMode mode, Safety safety, CallSite
   }
 }
 
+int InputOpenError(std::string_view name) {
+  const NameToOpen n = Resolve(name);
+  if (name.empty()) return err::kBadFileNameOrNumber;
+  if (!n.valid) return err::kBadFileName;
+  if (n.path.error != 0) return n.path.error;
+  host::FileHandle handle;
+  const host::DosError error =
+      host::OpenForInput(n.path.host_path, handle, host::Accept::RegularFile);
+  if (error == 0) host::CloseFile(handle);
+  return error;
+}
+
 void CheckNotReadOnly(std::string_view name, CallSite site) {
   const NameToOpen n = Resolve(name);
   if (!n.valid || n.path.error != 0 || !host::IsReadOnlyFile(n.path.host_path)) return;

@@ -10,6 +10,9 @@
 namespace textio {
 namespace {
 
+// State: the lines of the ErrorNotes alive, oldest first.
+std::vector<std::string> current_notes;
+
 // State: the outermost subject alive; empty when none is.
 std::string_view current_subject;
 bool subject_held = false;
@@ -88,6 +91,7 @@ FatalError internal::MakeFatal(int number, const CallSite& site) {
   error.message = MessageText(number);
   error.unit = UnitOf(site.file_name());
   error.subject = std::string(current_subject);
+  error.notes = current_notes;
   Locate(site, error);
   return error;
 }
@@ -96,6 +100,14 @@ FatalError internal::MakeFatal(int number, const CallSite& site, std::string_vie
   FatalError error = MakeFatal(number, site);
   if (!subject_held) error.subject = std::string(subject);
   return error;
+}
+
+ErrorNotes::ErrorNotes(std::vector<std::string> lines) : count_(lines.size()) {
+  for (std::string& line : lines) current_notes.push_back(std::move(line));
+}
+
+ErrorNotes::~ErrorNotes() {
+  current_notes.resize(current_notes.size() - count_);
 }
 
 ErrorSubject::ErrorSubject(std::string_view text) {

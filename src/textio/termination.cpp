@@ -35,6 +35,10 @@ void ReportFatal(const FatalError& error) {
   host::ErrorLine(line);
   const std::string what = line.substr(line.find(' ') + 1);
   runlog::Event(error.signal != 0 ? what : "fatal error: " + what);
+  for (const std::string& note : error.notes) {
+    host::ErrorLine(note);
+    runlog::Event(note);
+  }
   if (error.signal != 0) {
     // The sysop stopped the run: nothing to report on the console, no key
     // to wait for.

@@ -93,6 +93,9 @@ struct FatalError {
   // Why, where the number alone would leave the sysop guessing ("the file is
   // read-only"); empty otherwise.
   std::string detail;
+  // Further lines for standard error and the log, behind the error's line:
+  // what the configuration says of the thing that failed (ErrorNotes).
+  std::vector<std::string> notes;
   // An interrupt (SIGINT, SIGTERM, SIGHUP) that ended the run; 0 otherwise.
   int signal = 0;
 };
@@ -110,6 +113,21 @@ class ErrorSubject {
 
  private:
   bool owner_ = false;
+};
+
+// What a fatal error raised while it is alive adds on lines of its own
+// behind its line on standard error and in the log: the configuration line
+// that set the path that failed, and what the reader warned about that line.
+// Notes of several live objects come in the order they were made.
+class ErrorNotes {
+ public:
+  explicit ErrorNotes(std::vector<std::string> lines);
+  ~ErrorNotes();
+  ErrorNotes(const ErrorNotes&) = delete;
+  ErrorNotes& operator=(const ErrorNotes&) = delete;
+
+ private:
+  std::size_t count_;
 };
 
 // Ends the run, as a fatal error without a report on the console, when an
@@ -259,6 +277,10 @@ bool AppendWouldStartLine(std::string_view file);
 // the tail from that Ctrl-Z unless it is padding; the file as it was when
 // nothing was written.
 std::string TextAfterAppend(std::string_view file, std::string_view added);
+// The error number an Input open of the name (a regular file) would meet
+// now, 0 when it would succeed: the file is opened and closed again, and
+// nothing is read. For a run that goes on past an area it cannot read.
+int InputOpenError(std::string_view name);
 // What a DOS-style name stands for on the disk, so that two names can be told
 // to be one file: the file itself where it exists (also through symbolic and
 // hard links), else the place an open would create it at. `known` is false

@@ -98,7 +98,7 @@ run_row() {
 
   # normalize <file> <to>: the run-dependent parts replaced by fixed text.
   normalize() {
-    local scripts=(-e 's/Elapsed time: .* sec/Elapsed time: ###.# sec/'
+    local scripts=(-e 's/Elapsed time: .* sec/Elapsed time: ###.# sec/' -e "s|$run|RUN|g"
                    -e 's/at address [0-9A-F]\{4\}:[0-9A-F]\{4\}/at address SSSS:OOOO/g')
     if [ -f "$case_dir/normalize.sed" ]; then
       sed "${scripts[@]}" "$1" | sed -f "$case_dir/normalize.sed" >"$2"

@@ -29,6 +29,7 @@ report_facts() {
     /^qelt: / { sub(/^qelt: /, ""); print "fatal " $0; next }
     /^The run would end with exit status [0-9]+\.$/ { sub(/^The run would end with exit status /, ""); sub(/\.$/, ""); print "end " $0; next }
     /^$/ { next }
+    /^[^ ]+:[0-9]+: / { print "note " $0; next }
     { print "unmatched report line: " $0 }
   ' "$1"
 }
@@ -51,6 +52,7 @@ log_facts() {
     }
     /^fatal error: / { sub(/^fatal error: /, ""); print "fatal " $0; next }
     /^end: .* s, exit status [0-9]+$/ { sub(/^.*exit status /, ""); print "end " $0; next }
+    /^[^ ]+:[0-9]+: / { print "note " $0; next }
     { print "unmatched log line: " $0 }
   '
 }
