@@ -55,8 +55,10 @@ printf 'AREA, Gone, nowhere/, /W\r\n' >>"$b/QELT.CFG"
 (cd "$b" && "$qelt" -n >"$work/fatal" 2>/dev/null </dev/null)
 status=$?
 [ "$status" -eq 1 ] || fail "a failing dry run: exit status $status"
-tail -2 "$work/fatal" | cmp -s - <(printf 'qelt: nowhere/FILES.BBS: Path not found\nThe run would end with exit status 1.\n') ||
-  fail "a failing dry run: $(tail -2 "$work/fatal")"
+# The error, then the AREA line that set the path, then the status.
+tail -3 "$work/fatal" | sed 's/ taken from the working directory .*/ taken from .../' |
+  cmp -s - <(printf 'qelt: nowhere/FILES.BBS: Path not found\nQELT.CFG:11: AREA "Gone" sets the path "nowhere/", taken from ...\nThe run would end with exit status 1.\n') ||
+  fail "a failing dry run: $(tail -3 "$work/fatal")"
 
 # AVAIL and AVAILANSI naming one file: the run's open of the second fails.
 printf 'AVAIL, same.txt\r\nAVAILANSI, SAME.TXT\r\n' >"$b/SAME.CFG"
