@@ -127,11 +127,11 @@ std::string FileAddress(std::string_view base, const std::optional<std::string>&
 
 // A link on a listing line: the characters from `column` (counted from 0 in
 // the line's text, sequences not counted) for `length` characters lead to
-// the page's link prefix followed by `target`, percent-encoded.
+// `href`, an address as it stands (a file's, or "#" and an anchor's id).
 struct Link {
   std::size_t column = 0;
   std::size_t length = 0;
-  std::string_view target;
+  std::string_view href;
 };
 
 // The page writer. Begin writes the page's head and opens its one `pre`
@@ -141,14 +141,20 @@ struct Link {
 // the foreground (f0..f15), one for a background other than black (b1..b7)
 // and "k" for blink; the style sheet stands in the page's head, and the page
 // has no script. Lines end with CR LF, as in every file the system writes.
+// Anchors and links add no text: the page shows the listing's characters and
+// nothing else.
 class Page {
  public:
-  // `title`: the page's title, in code page 437. `linkPrefix`: in front of
-  // every link target; without it the page has no links.
-  void Begin(int channel, std::string_view title, std::optional<std::string_view> linkPrefix,
+  // `title`: the page's title, in code page 437; its ANSI sequences and the
+  // blanks around it are dropped.
+  void Begin(int channel, std::string_view title,
              textio::CallSite site = textio::CallSite::current());
+  // The next line written begins with an empty anchor `<a id="...">` (the id
+  // as given, escaped) that a link "#id" scrolls to. Anchors asked for before
+  // one line all stand at its start.
+  void Anchor(std::string_view id);
   // One line of the ANSI listing, without its line end, with the link it
-  // holds, if any (null: none, and none either without links).
+  // holds, if any (null: none).
   void Line(std::string_view ansiLine, const Link* link = nullptr,
             textio::CallSite site = textio::CallSite::current());
   void End(textio::CallSite site = textio::CallSite::current());
@@ -157,8 +163,7 @@ class Page {
   void OpenSpan(const Colours& colours);
 
   int channel_ = 0;
-  bool withLinks_ = false;
-  std::string linkPrefix_;  // escaped, ready for the attribute
+  std::string anchors_;  // the anchors the next line begins with
   Terminal terminal_;
   std::vector<Terminal::Segment> segments_;
   std::string out_;       // the line being written

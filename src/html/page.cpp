@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -117,20 +116,19 @@ void AppendPercentEncoded(std::string& out, std::string_view bytes) {
   }
 }
 
-void Page::Begin(int channel, std::string_view title,
-                 std::optional<std::string_view> linkPrefix, textio::CallSite site) {
+void Page::Begin(int channel, std::string_view title, textio::CallSite site) {
   channel_ = channel;
-  withLinks_ = linkPrefix.has_value();
-  linkPrefix_.clear();
-  if (linkPrefix) AppendEscaped(linkPrefix_, *linkPrefix);
+  anchors_.clear();
   terminal_ = Terminal{};
   spanOpen_ = false;
 
   out_.assign(kHeadStart);
-  // The title without the blanks around it.
-  const std::size_t first = title.find_first_not_of(' ');
-  if (first != std::string_view::npos) {
-    AppendEscaped(out_, title.substr(first, title.find_last_not_of(' ') - first + 1));
+  // The title's characters without the blanks around them.
+  std::string text;
+  AppendWithoutSequences(text, title);
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first != std::string::npos) {
+    AppendEscaped(out_, std::string_view(text).substr(first, text.find_last_not_of(' ') - first + 1));
   }
   out_ += kStyleStart;
   for (unsigned c = 0; c < kPalette.size(); ++c) {
@@ -165,18 +163,24 @@ void Page::OpenSpan(const Colours& colours) {
   span_ = colours;
 }
 
+void Page::Anchor(std::string_view id) {
+  anchors_ += "<a id=\"";
+  AppendEscaped(anchors_, id);
+  anchors_ += "\"></a>";
+}
+
 void Page::Line(std::string_view ansiLine, const Link* link, textio::CallSite site) {
-  out_.clear();
+  out_.assign(anchors_);
+  anchors_.clear();
   terminal_.Read(ansiLine, segments_);
   // The link's columns; linkFrom == linkTo: none.
   std::size_t linkFrom = 0;
   std::size_t linkTo = 0;
-  if (withLinks_ && link != nullptr && link->length != 0) {
+  if (link != nullptr && link->length != 0) {
     linkFrom = link->column;
     linkTo = link->column + link->length;
     linkOpen_.assign("<a href=\"");
-    linkOpen_ += linkPrefix_;
-    AppendPercentEncoded(linkOpen_, link->target);
+    AppendEscaped(linkOpen_, link->href);
     linkOpen_ += "\">";
   }
   std::size_t column = 0;  // of the segment's first character
@@ -215,7 +219,9 @@ void Page::Line(std::string_view ansiLine, const Link* link, textio::CallSite si
 }
 
 void Page::End(textio::CallSite site) {
-  out_.clear();
+  // Anchors asked for after the last line stand at the block's end.
+  out_.assign(anchors_);
+  anchors_.clear();
   if (spanOpen_) out_ += "</span>";
   spanOpen_ = false;
   out_ += kPageEnd;

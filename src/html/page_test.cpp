@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,17 +65,26 @@ class PageTest : public ::testing::Test {
   }
 
   // The page for the lines, and what stands between <pre> and </pre>.
+  // `anchors`: before which lines (counted from 0; the count of lines: after
+  // the last) anchors "a<line>" are asked for.
   std::string Write(const std::vector<std::string>& lines, std::string_view title = "T",
-                    std::optional<std::string_view> prefix = std::nullopt,
-                    const Link* link = nullptr, std::size_t linkLine = 0) {
+                    const Link* link = nullptr, std::size_t linkLine = 0,
+                    const std::vector<std::size_t>& anchors = {}) {
     const std::string name = dir_ + "/page.htm";
     const int channel = textio::FreeChannel();
     textio::OpenText(name, textio::OpenMode::Output, channel);
     Page page;
-    page.Begin(channel, title, prefix);
+    page.Begin(channel, title);
+    auto anchorsBefore = [&](std::size_t line) {
+      for (std::size_t a : anchors) {
+        if (a == line) page.Anchor("a" + std::to_string(line));
+      }
+    };
     for (std::size_t i = 0; i < lines.size(); ++i) {
+      anchorsBefore(i);
       page.Line(lines[i], i == linkLine ? link : nullptr);
     }
+    anchorsBefore(lines.size());
     page.End();
     textio::CloseChannel(channel);
     std::ifstream in(name, std::ios::binary);
@@ -96,6 +104,9 @@ TEST_F(PageTest, HeadAndEnd) {
   EXPECT_EQ(page_.rfind("<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n<meta charset=\"utf-8\">", 0),
             0u);
   EXPECT_NE(page_.find("<title>Board &amp; &lt;Co&gt; ☺</title>"), std::string::npos);
+  // A title's colours and the blanks they leave around it are dropped.
+  Write({}, "\x1b[1;33m  The \x1b[0;36mBoard \x1b[0m");
+  EXPECT_NE(page_.find("<title>The Board</title>"), std::string::npos);
   EXPECT_NE(page_.find(".f14 { color: #55ffff; }"), std::string::npos);
   EXPECT_NE(page_.find(".b4 { background-color: #0000aa; }"), std::string::npos);
   EXPECT_EQ(page_.find("<script"), std::string::npos);
@@ -132,34 +143,55 @@ TEST_F(PageTest, Links) {
   const std::string line = "\x1b[0;1;36mCALC.TXT     \x1b[0;37mA calculator";
   const struct {
     const char* name;
-    std::optional<std::string_view> prefix;
     Link link;
     std::string block;
   } cases[] = {
-      {"the name, with the prefix escaped and the target encoded",
-       "http://b.example/get?a=1&f=", Link{0, 8, "calc 1.txt"},
+      {"the name, with the address escaped for the attribute",
+       Link{0, 8, "http://b.example/get?a=1&f=calc%201.txt"},
        "<span class=\"f14\"><a href=\"http://b.example/get?a=1&amp;f=calc%201.txt\">CALC.TXT</a>"
        "     </span><span class=\"f7\">A calculator\r\n</span>"},
-      {"no links without a prefix", std::nullopt, Link{0, 8, "calc.txt"},
+      {"an empty link is none", Link{0, 0, "x"},
        "<span class=\"f14\">CALC.TXT     </span><span class=\"f7\">A calculator\r\n</span>"},
-      {"an empty prefix gives links beside the page", "", Link{0, 8, "calc.txt"},
-       "<span class=\"f14\"><a href=\"calc.txt\">CALC.TXT</a>     </span>"
-       "<span class=\"f7\">A calculator\r\n</span>"},
-      {"a link over a change of colour is cut in two", "", Link{10, 5, "x"},
+      {"a link over a change of colour is cut in two", Link{10, 5, "x"},
        "<span class=\"f14\">CALC.TXT  <a href=\"x\">   </a></span><span class=\"f7\"><a href=\"x\">A "
        "</a>calculator\r\n</span>"},
-      {"a link from the first character of a span", "", Link{13, 1, "x"},
+      {"a link from the first character of a span", Link{13, 1, "x"},
        "<span class=\"f14\">CALC.TXT     </span><span class=\"f7\"><a href=\"x\">A</a> calculator"
        "\r\n</span>"},
-      {"a link to the last character of a span", "", Link{12, 1, "x"},
+      {"a link to the last character of a span", Link{12, 1, "x"},
        "<span class=\"f14\">CALC.TXT    <a href=\"x\"> </a></span><span class=\"f7\">A calculator"
        "\r\n</span>"},
-      {"a link past the line's end ends with it", "", Link{22, 30, "x"},
+      {"a link past the line's end ends with it", Link{22, 30, "x"},
        "<span class=\"f14\">CALC.TXT     </span><span class=\"f7\">A calcula<a href=\"x\">tor</a>"
        "\r\n</span>"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Write({line}, "T", c.prefix, &c.link, 0), c.block) << c.name;
+    EXPECT_EQ(Write({line}, "T", &c.link, 0), c.block) << c.name;
+  }
+}
+
+// Anchors stand at the start of their line, before its colour changes, and
+// add no characters; those asked for after the last line close the block.
+TEST_F(PageTest, Anchors) {
+  const Link index{0, 6, "#a1"};
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<std::size_t> anchors;
+    const Link* link;
+    std::string block;
+  } cases[] = {
+      {"before a line that changes colour", {"one", "\x1b[1;33mtwo"}, {1}, nullptr,
+       "<span class=\"f7\">one\r\n<a id=\"a1\"></a></span><span class=\"f11\">two\r\n</span>"},
+      {"on an empty line, and two before one line", {"", ""}, {1, 1}, nullptr,
+       "\r\n<a id=\"a1\"></a><a id=\"a1\"></a>\r\n"},
+      {"after the last line", {"x"}, {1}, nullptr, "<span class=\"f7\">x\r\n<a id=\"a1\"></a></span>"},
+      {"an index line linking to its area", {"Area 1 Files", "\x1b[0;33mArea 1"}, {1}, &index,
+       "<span class=\"f7\"><a href=\"#a1\">Area 1</a> Files\r\n<a id=\"a1\"></a></span>"
+       "<span class=\"f3\">Area 1\r\n</span>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Write(c.lines, "T", c.link, 0, c.anchors), c.block) << c.name;
   }
 }
 

@@ -129,9 +129,7 @@ void Listings::Open(const board::Config& config) {
   if (ansi.enabled) ansi.channel = OpenListing(s.ansiFileName, " in ANSI");
   if (web.enabled) {
     web.channel = OpenListing(s.htmlFileName, " in HTML");
-    std::optional<std::string_view> prefix;
-    if (WebLinks()) prefix = s.htmlBase;
-    page.Begin(web.channel, board::BannerText, prefix);
+    page.Begin(web.channel, board::BannerText);
   }
   if (AnsiLinesWanted()) {
     // The text colour alone on the first line, so that the banner shows in it.

@@ -133,6 +133,7 @@ class Listings {
   Text size_;
   Text date_;
   Text line_;
+  std::string address_;  // where the name links to in the web listing
 };
 
 }  // namespace listings

@@ -188,7 +188,8 @@ void Listings::Present(std::string_view name, const doskit::FoundFile& f,
     }
     line += colours.descColour;
     line += description;
-    const html::Link link{0, name.size(), f.hostName};
+    if (WebLinks()) address_ = html::FileAddress(settings.htmlBase, std::nullopt, f.hostName);
+    const html::Link link{0, name.size(), address_};
     EntryAnsiLine(WebLinks() ? &link : nullptr);
   }
 }

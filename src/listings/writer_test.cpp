@@ -92,7 +92,7 @@ TEST(Listings, AnsiLinesReachTheWebListingRowByRow) {
     Listings listings(settings);
     listings.web.channel = textio::FreeChannel();
     textio::OpenText(page_name, textio::OpenMode::Output, listings.web.channel);
-    listings.page.Begin(listings.web.channel, "", "");
+    listings.page.Begin(listings.web.channel, "");
     const html::Link link{0, 1, "x"};
     listings.AnsiLine(c.line, &link);
     listings.page.End();
