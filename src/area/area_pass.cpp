@@ -1,6 +1,7 @@
 // The area pass: the console line with its progress words, the order of the
 // area's steps, the DIRHEADER and DIRFOOTER blocks and the counters.
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -165,7 +166,7 @@ void AreaPass(Run& run, long number, const board::Area& a, WorkingTables& t) {
   }
 
   BuildExcludeList(config, a, t);
-  run.listings.Block(config.dirHeader, scope);
+  run.listings.AreaBegins(config.dirHeader, scope);
 
   bool read = false;
   if (SwitchOn(a.switches, "/U")) {
@@ -193,7 +194,9 @@ void AreaPass(Run& run, long number, const board::Area& a, WorkingTables& t) {
     if (config.settings.descriptionFile == board::DescriptionFile::Sync) SyncDescriptIon(run, a, t);
   }
 
-  run.listings.Block(config.dirFooter, scope);
+  run.listings.AreaEnds(config.dirFooter, scope,
+                        {counters.AreaFiles, counters.AreaBytes,
+                         static_cast<std::int64_t>(t.missingEntries.size())});
   textio::MoveToColumn(column);
   textio::WriteText(textio::kConsole, textio::Blanks(kProgressBlanks));
 

@@ -70,14 +70,17 @@ void ScanEntries(Run& run, const board::Area& a, WorkingTables& t) {
       t.missingEntries.push_back(i);
       if (drop_missing) t.KeepFlags[i] = kDrop;
       if (!deletes_missing && LooksLikeHeading(entry)) run.account.HeadingLikeKept(entry);
-      if (list_missing) listings.Missing(ListedName(settings, name, written, raised), description);
+      if (list_missing) {
+        listings.Missing({entry, written, ListedName(settings, name, written, raised), description});
+      }
       continue;
     }
 
     counters.AreaFiles += 1;
     // The bytes count also with NOSIZE on, so the byte totals stay true.
     counters.AreaBytes += found->size;
-    listings.Present(ListedName(settings, name, written, raised), *found, description);
+    listings.Present({entry, written, ListedName(settings, name, written, raised), description},
+                     *found);
   }
 }
 

@@ -58,6 +58,13 @@ struct Settings {
   Text htmlFileName;
   bool htmlLinks = false;
   Text htmlBase;
+  // HTMLTITLE: the web listing's title, with macro codes; without it the
+  // title is the first HEADER line's text, or the banner without one.
+  bool htmlTitleSet = false;
+  Text htmlTitle;
+  // AVAILJSON: the JSON listing, the board as one JSON document.
+  bool jsonEnabled = false;
+  Text jsonFileName;
   bool ConfigErrorSeen = false;
   // LOG: the run's log file; empty for none.
   Text logFileName;

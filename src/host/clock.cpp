@@ -56,6 +56,7 @@ bool HostLocalTime(std::time_t time, ClockReading& reading, long& offset) {
   reading.second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second reads as :59
   reading.hundredths = 0;
   offset = local.tm_gmtoff;
+  reading.offsetMinutes = static_cast<int>(local.tm_gmtoff / 60);
   return true;
 }
 
@@ -116,6 +117,7 @@ bool LocalTime(std::time_t time, ClockReading& reading) {
   HourSlot& slot = Slots()[static_cast<std::size_t>(hour) % kSlots];
   if (slot.hour == hour && slot.state == HourState::Steady) {
     CivilReading(seconds + slot.offset, reading);
+    reading.offsetMinutes = static_cast<int>(slot.offset / 60);
     return true;
   }
   long offset = 0;

@@ -83,6 +83,7 @@ TEST(LocalTimeTest, AgreesWithTheHostAcrossOffsetChanges) {
           ASSERT_EQ(got.hour, want.tm_hour) << u;
           ASSERT_EQ(got.minute, want.tm_min) << u;
           ASSERT_EQ(got.second, want.tm_sec > 59 ? 59 : want.tm_sec) << u;
+          ASSERT_EQ(got.offsetMinutes, want.tm_gmtoff / 60) << u;
         }
       }
     }

@@ -435,6 +435,7 @@ void OpenClosedStandardStreams();
 struct ClockReading {
   int year = 0, month = 0, day = 0;
   int hour = 0, minute = 0, second = 0, hundredths = 0;
+  int offsetMinutes = 0;  // of the local time from UTC, east positive
 };
 // Local time, with hundredths.
 ClockReading ReadClock();

@@ -5,7 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "host/host.h"
 #include "listings/listings.h"
+
+#ifndef QELT_VERSION
+#error "QELT_VERSION is set by the build from project(VERSION)"
+#endif
 
 namespace listings {
 namespace {
@@ -51,13 +56,39 @@ struct NamedListing {
 
 // The listings in the order they are opened.
 struct Named {
-  NamedListing listings[3];
+  NamedListing listings[4];
 };
 
 Named NamedListings(const Listings& l, const board::Settings& s) {
   return {{{l.ascii.enabled, s.asciiFileName, "ASCII", " in ASCII"},
            {l.ansi.enabled, s.ansiFileName, "ANSI", " in ANSI"},
-           {l.web.enabled, s.htmlFileName, "web", " in HTML"}}};
+           {l.web.enabled, s.htmlFileName, "web", " in HTML"},
+           {l.jsonListing.enabled, s.jsonFileName, "JSON", " in JSON"}}};
+}
+
+// The web page's title, in the board's characters: HTMLTITLE, else the first
+// HEADER line, else the banner; macro codes replaced as in the HEADER block.
+// The page drops the colour sequences and the blanks around the text.
+Text PageTitle(const board::Config& config) {
+  const board::Counters none;
+  const board::Scope scope{config, none, 0, nullptr};
+  Text title;
+  if (config.settings.htmlTitleSet) {
+    board::AppendTemplateText(title, config.settings.htmlTitle, scope);
+  } else if (!config.header.lines.empty()) {
+    board::AppendTemplateText(title, config.header.lines.front().text, scope);
+  } else {
+    title = board::BannerText;
+  }
+  return title;
+}
+
+// The run's start as the JSON listing gives it: the local time with its
+// offset from UTC.
+std::string StartedText() {
+  const host::ClockReading now = host::ReadClock();
+  return json::MomentText(
+      {now.year, now.month, now.day, now.hour, now.minute, now.second, now.offsetMinutes});
 }
 
 // The description starts in column 10. From area 1000 on, "Area" and the
@@ -129,7 +160,11 @@ void Listings::Open(const board::Config& config) {
   if (ansi.enabled) ansi.channel = OpenListing(s.ansiFileName, " in ANSI");
   if (web.enabled) {
     web.channel = OpenListing(s.htmlFileName, " in HTML");
-    page.Begin(web.channel, board::BannerText);
+    page.Begin(web.channel, PageTitle(config));
+  }
+  if (jsonListing.enabled) {
+    jsonListing.channel = OpenListing(s.jsonFileName, " in JSON");
+    jsonWriter.Begin(jsonListing.channel, QELT_VERSION, StartedText(), s.extDescPrefix);
   }
   if (AnsiLinesWanted()) {
     // The text colour alone on the first line, so that the banner shows in it.
@@ -142,8 +177,13 @@ void Listings::Open(const board::Config& config) {
 void Listings::AreaIndex(const board::AreaList& areas) {
   for (long n = 1; n <= areas.areaCount; ++n) {
     const board::Area& area = areas.areas[static_cast<std::size_t>(n)];
+    // In the web listing the whole line links to the area's anchor.
+    const std::string href = "#" + AreaAnchor(n);
+    Text text;
+    AppendIndexLine(text, n, area);
+    const html::Link link{0, text.size(), href};
     Line([&](int channel) { WriteIndexLine(channel, n, area); },
-         [&](Text& line) { AppendIndexLine(line, n, area); });
+         [&](Text& line) { line += text; }, &link);
   }
   TextLine("");
 }
@@ -152,9 +192,10 @@ void Listings::Finish() {
   // The terminal's colours reset, in the ANSI listing alone.
   if (AnsiLinesWanted()) AnsiLine("\x1b[0m");
   if (web.Open()) page.End();
+  if (jsonListing.Open()) jsonWriter.End();
   // Every new listing reaches the disk before any takes its name.
-  textio::CloseTogether({ascii.channel, ansi.channel, web.channel});
-  for (Listing* listing : {&ascii, &ansi, &web}) listing->channel = 0;
+  textio::CloseTogether({ascii.channel, ansi.channel, web.channel, jsonListing.channel});
+  for (Listing* listing : {&ascii, &ansi, &web, &jsonListing}) listing->channel = 0;
 }
 
 }  // namespace listings

@@ -1,9 +1,10 @@
 #pragma once
 // listings: the listings a run writes, and every line that goes into them.
-// The ASCII listing (AVAIL), the ANSI listing (AVAILANSI) and the web listing
-// (AVAILHTML), a page made of the ANSI listing's lines: checked and opened
-// with their preambles, given the template blocks, the area index and one
-// line per catalogue entry, and closed together at the end.
+// The ASCII listing (AVAIL), the ANSI listing (AVAILANSI), the web listing
+// (AVAILHTML), a page made of the ANSI listing's lines, and the JSON listing
+// (AVAILJSON), the same entries as data: checked and opened with their
+// preambles, given the template blocks, the area index and one line per
+// catalogue entry, and closed together at the end.
 //
 // Every line is written through Line: its ASCII form straight into the ASCII
 // listing, its ANSI form built whole as a text, which goes to the ANSI
@@ -18,17 +19,32 @@
 // (or none, where there were none), never one cut off in the middle.
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "account/account.h"
 #include "board/board.h"
 #include "doskit/doskit.h"
 #include "html/html.h"
+#include "json/json.h"
 #include "textio/textio.h"
 
 namespace listings {
 
 using textio::Text;
+
+// A file entry of the catalogue, as the scan cut it.
+struct FileEntry {
+  std::string_view entry;        // whole: its continuation lines after CR LF
+  std::string_view writtenName;  // the name as the catalogue writes it
+  std::string_view name;         // the name in capitals, as the listings show it
+  std::string_view description;  // the rest of the entry
+};
+
+// The web page's anchor of area n: "area-n".
+std::string AreaAnchor(long number);
 
 class Listings {
  public:
@@ -42,16 +58,21 @@ class Listings {
   // prefixes. Opens nothing. The settings must outlive the listings.
   explicit Listings(const board::Settings& settings);
 
-  bool AnyEnabled() const { return ascii.enabled || ansi.enabled || web.enabled; }
+  bool AnyEnabled() const {
+    return ascii.enabled || ansi.enabled || web.enabled || jsonListing.enabled;
+  }
   // True when the ANSI listing's lines are wanted: the ANSI listing, the web
   // listing or both are open.
   bool AnsiLinesWanted() const { return ansi.Open() || web.Open(); }
   // True when the web listing links the names of present files.
   bool WebLinks() const { return web.enabled && webLinks; }
+  // True when present files get their web address: for the web listing's
+  // links or the JSON listing's.
+  bool FileAddresses() const { return webLinks && (web.enabled || jsonListing.enabled); }
 
   // --- the run's ends
   // The fatal error that opening listing `index` (0 ASCII, 1 ANSI, 2 web,
-  // when enabled) would meet before anything is written: 55 "File already
+  // 3 JSON, when enabled) would meet before anything is written: 55 "File already
   // open" when it is one file with the configuration, a catalogue or an
   // enabled listing before it (by any link, case or path), 75 when it is a
   // kind of file no listing can be written to; 0 when none.
@@ -63,14 +84,25 @@ class Listings {
   // that one, as if they had been opened in turn.
   void Check(const board::Config& config, account::Account& account) const;
   // Opens every enabled listing, each announced on the console, with its
-  // preamble: ASCII first, then ANSI, then web.
+  // preamble: ASCII first, then ANSI, then web, then JSON. The web page's
+  // title is HTMLTITLE, else the first HEADER line, else the banner, each
+  // with its macro codes replaced as in the HEADER block.
   void Open(const board::Config& config);
-  // The area index: one line per area, then an empty line.
+  // The area index: one line per area, then an empty line. In the web
+  // listing each line links to its area's anchor.
   void AreaIndex(const board::AreaList& areas);
   // Every line of the block, formatted in the scope.
   void Block(const board::TemplateBlock& block, const board::Scope& scope);
-  // Ends the listings (the ANSI reset line, the page's end) and closes them
-  // together: each takes its name only when all have reached the disk.
+  // An area begins: the web page's anchor of the area stands before its
+  // first line, then the DIRHEADER block; the JSON listing opens the area.
+  void AreaBegins(const board::TemplateBlock& dirHeader, const board::Scope& scope);
+  // An area ends: the DIRFOOTER block; the JSON listing closes the area with
+  // its figures.
+  void AreaEnds(const board::TemplateBlock& dirFooter, const board::Scope& scope,
+                const json::Figures& figures);
+  // Ends the listings (the ANSI reset line, the page's end, the JSON
+  // document's end) and closes them together: each takes its name only when
+  // all have reached the disk.
   void Finish();
 
   // --- the lines of the catalogue's entries
@@ -78,11 +110,11 @@ class Listings {
   void NonFile(std::string_view entry);
   // A file entry whose file is missing ("/M"): the name field, the MISSING
   // text and the description.
-  void Missing(std::string_view name, std::string_view description);
+  void Missing(const FileEntry& e);
   // A present file: the name field, its size (unless NOSIZE) and date
   // (unless NODATE), and the description. In the web listing the name links
-  // to the file as it stands on disk.
-  void Present(std::string_view name, const doskit::FoundFile& f, std::string_view description);
+  // to the file's web address.
+  void Present(const FileEntry& e, const doskit::FoundFile& f);
 
   // --- lines as they are
   // One line: `ascii_part(channel)` writes its text into the ASCII listing,
@@ -113,9 +145,12 @@ class Listings {
   Listing ascii;
   Listing ansi;
   Listing web;
+  Listing jsonListing;
   bool webLinks = false;  // HTMLBASE was given
   // The web listing's writer; begun when the web listing is opened.
   html::Page page;
+  // The JSON listing's writer; begun when the JSON listing is opened.
+  json::Listing jsonWriter;
   // The colour prefixes of the ANSI listing: ESC "[0;" field "m".
   board::ColourSet colours;
 
@@ -125,6 +160,8 @@ class Listings {
   void EntryAnsiLine(const html::Link* link);
   // A line of the ANSI listing into the web listing, when open.
   void WebLine(std::string_view line, const html::Link* link);
+  // The block's lines as written, macro codes replaced, into blockLines_.
+  void BlockLines(const board::TemplateBlock& block, const board::Scope& scope);
 
   const board::Settings* settings_;
   Text ansiLine_;  // the ANSI form of the line being written
@@ -133,7 +170,11 @@ class Listings {
   Text size_;
   Text date_;
   Text line_;
-  std::string address_;  // where the name links to in the web listing
+  // The area's directory below the board's root, for the web addresses of
+  // its files; none when it lies outside the root.
+  std::optional<std::string> linkDirectory_;
+  std::string address_;  // the web address of the file at hand
+  std::vector<Text> blockLines_;  // a block's lines as written, for the JSON listing
 };
 
 }  // namespace listings

@@ -2,6 +2,7 @@
 // lines as they are.
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "host/host.h"
@@ -58,6 +59,7 @@ Listings::Listings(const board::Settings& settings) : settings_(&settings) {
   ascii.enabled = settings.asciiEnabled;
   ansi.enabled = settings.ansiEnabled;
   web.enabled = settings.htmlEnabled;
+  jsonListing.enabled = settings.jsonEnabled;
   webLinks = settings.htmlLinks;
   const board::ColourSet& c = settings.colours;
   colours = {board::WrapColour(c.nameColour),    board::WrapColour(c.sizeColour),
@@ -123,12 +125,51 @@ void Listings::Block(const board::TemplateBlock& block, const board::Scope& scop
   }
 }
 
-void Listings::NonFile(std::string_view entry) { TextLine(entry, colours.textColour); }
+std::string AreaAnchor(long number) { return "area-" + std::to_string(number); }
+
+void Listings::AreaBegins(const board::TemplateBlock& dirHeader, const board::Scope& scope) {
+  const board::Area& a = *scope.area;
+  if (web.Open()) page.Anchor(AreaAnchor(scope.areaNumber));
+  if (FileAddresses()) {
+    // The directory as the host finds it, each part as stored; one that is
+    // not there gives no present file, so its address never matters.
+    const host::ResolvedPath dir = host::ResolveDirectory(a.path);
+    linkDirectory_ = html::LinkDirectory(dir.host_path, host::CurrentDirectory());
+  }
+  Block(dirHeader, scope);
+  if (jsonListing.Open()) {
+    BlockLines(dirHeader, scope);
+    jsonWriter.AreaBegins(scope.areaNumber, a.description, a.path, blockLines_);
+  }
+}
+
+void Listings::AreaEnds(const board::TemplateBlock& dirFooter, const board::Scope& scope,
+                        const json::Figures& figures) {
+  Block(dirFooter, scope);
+  if (jsonListing.Open()) {
+    BlockLines(dirFooter, scope);
+    jsonWriter.AreaEnds(blockLines_, figures);
+  }
+}
+
+void Listings::BlockLines(const board::TemplateBlock& block, const board::Scope& scope) {
+  blockLines_.resize(block.lines.size());
+  for (std::size_t i = 0; i < block.lines.size(); ++i) {
+    blockLines_[i].clear();
+    board::AppendTemplateText(blockLines_[i], block.lines[i].text, scope);
+  }
+}
+
+void Listings::NonFile(std::string_view entry) {
+  TextLine(entry, colours.textColour);
+  if (jsonListing.Open()) jsonWriter.TextEntry(entry);
+}
 
 // The ANSI line: missing colour, name field, missing colour, missing text,
 // description colour, the description whole.
-void Listings::Missing(std::string_view name, std::string_view description) {
-  NameField(name, name_);
+void Listings::Missing(const FileEntry& e) {
+  const std::string_view description = e.description;
+  NameField(e.name, name_);
   if (ascii.Open()) {
     line_ = name_;
     line_ += settings_->missingText;
@@ -146,12 +187,19 @@ void Listings::Missing(std::string_view name, std::string_view description) {
     line += description;
     EntryAnsiLine(nullptr);
   }
+  if (jsonListing.Open()) {
+    json::FileEntry file;
+    file.entry = e.entry;
+    file.name = e.writtenName;
+    file.description = description;
+    jsonWriter.File(file);
+  }
 }
 
-void Listings::Present(std::string_view name, const doskit::FoundFile& f,
-                       std::string_view description) {
+void Listings::Present(const FileEntry& e, const doskit::FoundFile& f) {
   const board::Settings& settings = *settings_;
-  NameField(name, name_);
+  const std::string_view description = e.description;
+  NameField(e.name, name_);
   size_.clear();
   if (!settings.noSize) {
     textio::AppendNumberField(size_, f.size, kSizePositions);
@@ -174,6 +222,7 @@ void Listings::Present(std::string_view name, const doskit::FoundFile& f,
     line_ += "\r\n";
     textio::WriteText(ascii.channel, line_);
   }
+  if (FileAddresses()) address_ = html::FileAddress(settings.htmlBase, linkDirectory_, f.hostName);
   if (AnsiLinesWanted()) {
     Text& line = ansiLine_;
     line = colours.nameColour;
@@ -188,9 +237,22 @@ void Listings::Present(std::string_view name, const doskit::FoundFile& f,
     }
     line += colours.descColour;
     line += description;
-    if (WebLinks()) address_ = html::FileAddress(settings.htmlBase, std::nullopt, f.hostName);
-    const html::Link link{0, name.size(), address_};
+    const html::Link link{0, e.name.size(), address_};
     EntryAnsiLine(WebLinks() ? &link : nullptr);
+  }
+  if (jsonListing.Open()) {
+    json::FileEntry file;
+    file.entry = e.entry;
+    file.name = e.writtenName;
+    file.description = description;
+    file.present = true;
+    file.hostName = f.hostName;
+    file.size = f.size;
+    file.year = f.year;
+    file.month = f.month;
+    file.day = f.day;
+    if (FileAddresses()) file.link = address_;
+    jsonWriter.File(file);
   }
 }
 

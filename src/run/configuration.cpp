@@ -244,6 +244,12 @@ bool ReadEntry(ConfigReader& in, const Text& word, Config& s) {
   } else if (word == "HTMLBASE") {
     settings.htmlLinks = true;
     settings.htmlBase = in.Field("url prefix");
+  } else if (word == "HTMLTITLE") {
+    settings.htmlTitleSet = true;
+    settings.htmlTitle = in.Field("text");
+  } else if (word == "AVAILJSON") {
+    settings.jsonEnabled = true;
+    settings.jsonFileName = in.Field("file name");
   } else if (word == "HEADER") {
     ReadTemplateLine(in, word, s.header);
   } else if (word == "FOOTER") {

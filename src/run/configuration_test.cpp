@@ -52,6 +52,8 @@ TEST_F(ConfigurationTest, EveryKeywordStoresItsFields) {
       "AVAILANSI, All.Ans\r\n"
       "AVAILHTML, All.Htm\r\n"
       "HTMLBASE, \"https://bbs.example.org/get?a=1,f=\"\r\n"
+      "HTMLTITLE, \"  Files of !A, new \"\r\n"
+      "AVAILJSON, All.Json\r\n"
       "COLOR, 1;36, 0;32, 0;33, 0;37, 1;31, 1;37\r\n"
       "LISTAREAS\r\n"
       "NODATE\r\n"
@@ -78,6 +80,10 @@ TEST_F(ConfigurationTest, EveryKeywordStoresItsFields) {
   EXPECT_EQ(s.settings.htmlFileName, "All.Htm");
   EXPECT_TRUE(s.settings.htmlLinks);
   EXPECT_EQ(s.settings.htmlBase, "https://bbs.example.org/get?a=1,f=");
+  EXPECT_TRUE(s.settings.htmlTitleSet);
+  EXPECT_EQ(s.settings.htmlTitle, "  Files of !A, new ");  // macro codes replaced only when written
+  EXPECT_TRUE(s.settings.jsonEnabled);
+  EXPECT_EQ(s.settings.jsonFileName, "All.Json");
   EXPECT_EQ(s.settings.colours.nameColour, "1;36");  // wrapped only later, by the run
   EXPECT_EQ(s.settings.colours.sizeColour, "0;32");
   EXPECT_EQ(s.settings.colours.dateColour, "0;33");
@@ -168,6 +174,8 @@ TEST_F(ConfigurationTest, RepeatedKeywordsKeepTheLastValueOrAppend) {
       "AVAIL, a.txt\r\nAVAIL, b.txt\r\n"
       "AVAILHTML, a.htm\r\nAVAILHTML, b.htm\r\n"
       "HTMLBASE, http://a/\r\nHTMLBASE,\r\n"
+      "HTMLTITLE, one\r\nHTMLTITLE,\r\n"
+      "AVAILJSON, a.json\r\nAVAILJSON, b.json\r\n"
       "COLOR, 1, 2, 3, 4, 5, 6\r\nCOLOR, a, b, c, d, e, f\r\n"
       "NODATE\r\nNODATE\r\n"
       "NOFILE, one\r\nNOFILE, two\r\n");
@@ -177,6 +185,9 @@ TEST_F(ConfigurationTest, RepeatedKeywordsKeepTheLastValueOrAppend) {
   EXPECT_EQ(s.settings.htmlFileName, "b.htm");
   EXPECT_TRUE(s.settings.htmlLinks);  // an empty prefix: links beside the page
   EXPECT_EQ(s.settings.htmlBase, "");
+  EXPECT_TRUE(s.settings.htmlTitleSet);  // an empty title stays empty
+  EXPECT_EQ(s.settings.htmlTitle, "");
+  EXPECT_EQ(s.settings.jsonFileName, "b.json");
   EXPECT_EQ(s.settings.colours.nameColour, "a");
   EXPECT_EQ(s.settings.colours.textColour, "f");
   EXPECT_TRUE(s.settings.noDate);

@@ -50,6 +50,7 @@ std::vector<Text> FilesWritten(const board::Config& config, std::size_t& listing
   if (settings.asciiEnabled) names.push_back(settings.asciiFileName);
   if (settings.ansiEnabled) names.push_back(settings.ansiFileName);
   if (settings.htmlEnabled) names.push_back(settings.htmlFileName);
+  if (settings.jsonEnabled) names.push_back(settings.jsonFileName);
   listings = names.size();
   for (long n = 1; n <= config.areaList.areaCount; ++n) {
     const board::Area& a = config.areaList.areas[static_cast<std::size_t>(n)];

@@ -1,0 +1,3 @@
+s|"path": "[^"]*/run/|"path": "RUN/|
+s/"started": "[^"]*"/"started": "START"/
+s/"version": "[^"]*"/"version": "VERSION"/
