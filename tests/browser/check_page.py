@@ -3,17 +3,24 @@
 
 usage: check_page.py <qelt> <board> <artefacts>
 
-Runs qelt on a copy of the board (its configuration names AVAIL and
-AVAILHTML; a HEADER line with DOS box drawing and the characters HTML
-reserves is added to the copy), then checks the page with headless Chromium
-and tidy:
+Runs qelt on a copy of the board (its configuration names AVAIL, AVAILHTML
+with LISTAREAS, and AVAILJSON; a HEADER line with DOS box drawing and the
+characters HTML reserves is added to the copy), with a local web server
+serving the copy's root (Python's http.server on a free port, started here
+and stopped by its process id) and HTMLBASE set to it. Then it checks the
+page with headless Chromium and tidy:
 
   - the page's visible text (the DOM as Chromium built it, tags removed,
     entities decoded) equals the ASCII listing decoded from CP437, line for
-    line, line ends aside; the clock's readings are masked, since each
-    listing reads the clock for itself;
+    line, line ends aside: anchors and links add no text; the clock's
+    readings are masked, since each listing reads the clock for itself;
   - the computed colour of a present file's name, of a missing file's line
     and of an area heading is the one the configuration gives;
+  - clicking each line of the area index scrolls the page to that area's
+    heading (to the page's end, for an area too near it to reach the top);
+  - every present file's link (as many as the JSON listing counts present
+    files) is fetched from the web server and gives the bytes of the file
+    its line names, in its area's directory;
   - `tidy -e` finds no error and no warning.
 
 It saves a screenshot of the page as <artefacts>/example-board.png. Without
@@ -28,6 +35,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import urllib.parse
+import urllib.request
 
 SKIPPED = 77
 
@@ -51,18 +60,46 @@ PROBE = """<script>
   const spans = Array.from(document.querySelectorAll('pre span'));
   const find = re => spans.find(s => re.test(s.textContent));
   const colour = el => el ? getComputedStyle(el).color : 'none';
-  const link = document.querySelector('pre a');
+  const link = document.querySelector('pre a[href]:not([href^="#"])');
   const out = {
     name: colour(link),
     nameText: link ? link.textContent : '',
     href: link ? link.getAttribute('href') : '',
     missing: colour(find(/\\*MISSING/)),
     heading: colour(find(/^Area +1 +- /)),
+    clicks: [],
   };
-  const r = document.createElement('div');
-  r.id = 'probe';
-  r.textContent = JSON.stringify(out);
-  document.body.appendChild(r);
+  const report = () => {
+    const r = document.createElement('div');
+    r.id = 'probe';
+    r.textContent = JSON.stringify(out);
+    document.body.appendChild(r);
+  };
+  // Each index line clicked in turn; where the page went is read once the
+  // click has had its effect.
+  const index = Array.from(document.querySelectorAll('pre a[href^="#"]'));
+  const click = i => {
+    if (i === index.length) return report();
+    window.scrollTo(0, 0);
+    index[i].click();
+    setTimeout(() => {
+      const id = index[i].getAttribute('href').slice(1);
+      const target = document.getElementById(id);
+      const bottom = document.documentElement.scrollHeight - window.innerHeight;
+      out.clicks.push({
+        href: index[i].getAttribute('href'),
+        line: index[i].textContent,
+        hash: location.hash,
+        found: !!target,
+        top: target ? target.getBoundingClientRect().top : null,
+        scrolled: window.scrollY,
+        atBottom: window.scrollY >= bottom - 1,
+        shown: window.innerHeight,
+      });
+      click(i + 1);
+    }, 50);
+  };
+  click(0);
 })();
 </script>
 """
@@ -156,12 +193,82 @@ def configured(config):
             fields["name"], fields["missing"] = values[0], values[4]
         elif keyword == "DIRHEADER" and "heading" not in fields:
             fields["heading"] = values[0]
-        elif keyword in ("AVAIL", "AVAILHTML", "HTMLBASE"):
+        elif keyword in ("AVAIL", "AVAILHTML", "AVAILJSON", "HTMLBASE"):
             fields[keyword] = values[0]
-    for needed in ("name", "missing", "heading", "AVAIL", "AVAILHTML", "HTMLBASE"):
+        elif keyword == "AREA":
+            # The area's directory as a path below the root, "/" between
+            # its parts, in capitals: the host finds it in any case.
+            path = values[1].replace("\\", "/").upper()
+            fields.setdefault("areas", []).append(path.rstrip("/") + "/" if path else "")
+    for needed in ("name", "missing", "heading", "AVAIL", "AVAILHTML", "AVAILJSON", "HTMLBASE",
+                   "areas"):
         if needed not in fields:
             fail("the board's configuration has no " + needed)
     return fields
+
+
+class WebServer:
+    """Python's http.server serving a directory on a free port of the
+    loopback interface; stopped by its process id."""
+
+    def __init__(self, root):
+        self.process = subprocess.Popen(
+            [sys.executable, "-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
+             "--directory", root],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        # "Serving HTTP on 127.0.0.1 port 41234 (http://127.0.0.1:41234/) ..."
+        line = self.process.stdout.readline().decode(errors="replace")
+        found = re.search(r"port (\d+)", line)
+        if not found:
+            self.stop()
+            fail("the web server did not start: %r" % line)
+        self.base = "http://127.0.0.1:%s/" % found.group(1)
+
+    def stop(self):
+        os.kill(self.process.pid, 15)
+        self.process.wait(timeout=30)
+        self.process.stdout.close()
+
+
+def check_clicks(probe, areas):
+    """Each index line's click brought its area's heading to the top of the
+    window, or scrolled to the page's end with the heading in view."""
+    clicks = probe["clicks"]
+    if len(clicks) != areas:
+        fail("the page has %d index links for %d areas" % (len(clicks), areas))
+    for n, c in enumerate(clicks, 1):
+        where = "the index line %r" % c["line"]
+        if c["href"] != "#area-%d" % n or not c["found"]:
+            fail("%s links to %r, which is no anchor of area %d" % (where, c["href"], n))
+        if c["hash"] != c["href"]:
+            fail("%s, clicked, went to %r" % (where, c["hash"]))
+        at_top = abs(c["top"]) <= 2
+        in_view_at_end = c["atBottom"] and 0 <= c["top"] < c["shown"]
+        if not (at_top or in_view_at_end) or (n > 1 and c["scrolled"] <= 0):
+            fail("%s, clicked, left its area's heading %.0f px from the window's top"
+                 % (where, c["top"]))
+
+
+def check_links(source, run, settings):
+    """Every present file's link gives the file's bytes from the web server;
+    returns how many there are."""
+    base = settings["HTMLBASE"]
+    links = re.findall(r'<a href="([^"#][^"]*)">([^<]*)</a>', source)
+    for href, text in links:
+        href, text = html.unescape(href), html.unescape(text)
+        if not href.startswith(base):
+            fail("the link %r of %s does not begin with HTMLBASE %r" % (href, text, base))
+        path = urllib.parse.unquote(href[len(base):], errors="strict")
+        directory, _, name = path.rpartition("/")
+        directory = directory + "/" if directory else ""
+        if name.upper() != text or directory.upper() not in settings["areas"]:
+            fail("the link %r of %s does not name it in an area's directory" % (href, text))
+        with urllib.request.urlopen(href, timeout=30) as response:
+            got = response.read()
+        with open(os.path.join(run, path), "rb") as f:
+            if got != f.read():
+                fail("the link %r gives other bytes than %s" % (href, path))
+    return len(links)
 
 
 def main():
@@ -179,12 +286,20 @@ def main():
         return SKIPPED
 
     work = tempfile.mkdtemp(prefix="qelt-browser-")
+    server = None
     try:
         run = os.path.join(work, "board")
         shutil.copytree(board, run)
+        server = WebServer(run)
         config_path = os.path.join(run, "QELT.CFG")
-        with open(config_path, "ab") as out:
-            out.write(EXTRA_HEADER)
+        with open(config_path, "rb") as f:
+            config = f.read()
+        config, count = re.subn(rb"(?im)^HTMLBASE,.*$", b"HTMLBASE, " + server.base.encode(),
+                                config)
+        if count != 1:
+            fail("the board's configuration has %d HTMLBASE lines" % count)
+        with open(config_path, "wb") as out:
+            out.write(config + EXTRA_HEADER)
         with open(config_path, "rb") as f:
             settings = configured(f.read())
         done = subprocess.run([qelt, "QELT.CFG"], cwd=run, stdin=subprocess.DEVNULL,
@@ -218,6 +333,7 @@ def main():
         with open(probed, "w", encoding="utf-8") as out:
             out.write(source.replace("</body>", PROBE + "</body>"))
         dom = run_chromium(chromium, ["--run-all-compositor-stages-before-draw",
+                                      "--virtual-time-budget=20000", "--window-size=800,600",
                                       "--dump-dom", "file://" + probed], work)
         found = re.search(r'<div id="probe">(.*?)</div>', dom)
         if not found:
@@ -229,10 +345,13 @@ def main():
                 fail("the %s shows in %s, the configuration gives %s" % (role, probe[role], want))
         if not probe["href"].startswith(settings["HTMLBASE"]) or not probe["nameText"]:
             fail("the first name's link is %r on %r" % (probe["href"], probe["nameText"]))
-        target = probe["href"][len(settings["HTMLBASE"]):]
-        if target.upper() != probe["nameText"] or not os.path.exists(
-                os.path.join(run, "areas", "utils", target)):
-            fail("the link %r does not name %s as it stands on disk" % (target, probe["nameText"]))
+        check_clicks(probe, len(settings["areas"]))
+
+        with open(os.path.join(run, settings["AVAILJSON"]), encoding="utf-8") as f:
+            present = sum(a["figures"]["files"] for a in json.load(f)["areas"])
+        fetched = check_links(source, run, settings)
+        if fetched != present:
+            fail("the page links %d files, the JSON listing counts %d present" % (fetched, present))
 
         checked = subprocess.run([tidy, "-e", "-q", page], capture_output=True, check=False)
         if checked.returncode != 0:
@@ -245,9 +364,12 @@ def main():
                                 "--screenshot=" + shot, "file://" + page], work)
         if not os.path.getsize(shot):
             fail("no screenshot")
-        print("page checked; screenshot in " + shot)
+        print("page checked: %d index lines clicked, %d links fetched; screenshot in %s"
+              % (len(probe["clicks"]), fetched, shot))
         return 0
     finally:
+        if server:
+            server.stop()
         shutil.rmtree(work, ignore_errors=True)
 
 
