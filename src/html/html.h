@@ -115,7 +115,8 @@ void AppendPercentEncoded(std::string& out, std::string_view bytes);
 // for the working directory itself; relative to `workingDir`, or absolute),
 // `workingDir` the absolute working directory. Gives the path from the root,
 // "." parts dropped and ".." taken back, ending with "/" ("" for the root
-// itself); none when the directory lies outside the root.
+// itself); none when the directory lies outside the root, or is absolute
+// and the working directory is not known (empty).
 std::optional<std::string> LinkDirectory(std::string_view hostDir, std::string_view workingDir);
 
 // The address of a file on the web: `base` (HTMLBASE, as written), then the

@@ -34,10 +34,12 @@ bool Normalise(std::string_view path, std::vector<std::string_view>& parts) {
 }  // namespace
 
 std::optional<std::string> LinkDirectory(std::string_view hostDir, std::string_view workingDir) {
+  const bool absolute = !hostDir.empty() && hostDir.front() == '/';
+  // Without the working directory an absolute path cannot be placed.
+  if (workingDir.empty() && absolute) return std::nullopt;
   std::vector<std::string_view> root;
   if (!Normalise(workingDir, root)) return std::nullopt;
   std::vector<std::string_view> parts;
-  const bool absolute = !hostDir.empty() && hostDir.front() == '/';
   // A relative directory is read from the root, so that ".." can lead out
   // of it and back in again.
   std::string joined;

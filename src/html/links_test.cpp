@@ -30,6 +30,10 @@ TEST(LinkDirectoryTest, BelowTheRootOrNone) {
       {"/srv/bbs/../bbs/a/", "/srv/bbs", "a/"},
       {"a/", "/", "a/"},
       {"/a/", "/", "a/"},
+      // The working directory unknown: relative paths still hold.
+      {"areas/utils/", "", "areas/utils/"},
+      {"../x/", "", std::nullopt},
+      {"/srv/bbs/a/", "", std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(LinkDirectory(c.hostDir, c.workingDir), c.below)
