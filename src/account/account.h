@@ -36,13 +36,15 @@ enum class DropReason { Missing, Excluded };
 
 // What "/W" did with the catalogue: its lines (up to a Ctrl-Z) before the
 // write-back and after, whether its bytes changed, and the tail behind a
-// Ctrl-Z it kept (0 bytes: none).
+// Ctrl-Z it kept (0 bytes: none), and whether only the order of its lines
+// changed.
 struct WriteBackFigures {
   long linesBefore = 0;
   long linesAfter = 0;
   bool changed = false;
   std::size_t tailBytes = 0;
   long tailLines = 0;
+  bool reordered = false;  // changed, but only in the order of its lines
 };
 
 // What a guard found in an area. Offline: "/K/W" would drop every file entry

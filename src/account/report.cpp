@@ -78,6 +78,9 @@ class Report final : public Account {
   void WroteBack(const WriteBackFigures& f) override {
     if (!f.changed) {
       Line("  /W would leave the catalogue as it is (" + Lines(f.linesBefore) + ")");
+    } else if (f.reordered) {
+      Line("  /W would change the catalogue: " + Lines(f.linesBefore) + " before, " +
+           Lines(f.linesAfter) + " after (reordered)");
     } else {
       const long change = f.linesAfter - f.linesBefore;
       Line("  /W would change the catalogue: " + Lines(f.linesBefore) + " before, " +

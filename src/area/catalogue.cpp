@@ -2,6 +2,8 @@
 // write-back.
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include "area/area.h"
 #include "board/board.h"
@@ -9,6 +11,35 @@
 #include "textio/textio.h"
 
 namespace area {
+namespace {
+
+// The lines of a text, each without its line end (CR LF, a lone CR or LF).
+std::vector<std::string_view> LinesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+// True when the new text holds the old one's lines, each as often, in
+// another order: what a sort alone does to a catalogue.
+bool OnlyReordered(std::string_view old_text, std::string_view new_text) {
+  if (old_text == new_text) return false;
+  std::vector<std::string_view> before = LinesOf(old_text);
+  std::vector<std::string_view> after = LinesOf(new_text);
+  if (before.size() != after.size() || before == after) return false;
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  return before == after;
+}
+
+}  // namespace
 
 void ReadCatalogue(const board::Settings& settings, const board::Area& a, WorkingTables& t) {
   const Text& prefix = settings.extDescPrefix;
@@ -82,7 +113,8 @@ void WriteCatalogue(Run& run, const board::Area& a, const WorkingTables& t) {
                     LooksLikeHeading(t.EntryList[i]));
   }
   account.WroteBack({TextLines(old_text), TextLines(new_text), old_text != new_text,
-                     t.CatalogueTail.size(), TailLines(t.CatalogueTail)});
+                     t.CatalogueTail.size(), TailLines(t.CatalogueTail),
+                     OnlyReordered(old_text, new_text)});
 }
 
 }  // namespace area

@@ -22,7 +22,7 @@ report_facts() {
     /^  description of / { sub(/^  /, ""); print "area " n ": " $0; next }
     /^  [0-9]+ entries: / { sub(/^  /, ""); print "area " n ": " $0; next }
     /^  \/[KW] would drop / { sub(/^  \/[KW] would drop /, ""); sub(/: it looks like a heading, but reads as a file line and names no file$/, ": its file is missing"); print "area " n ": drop " $0; next }
-    /^  \/W would change the catalogue: / { sub(/^  \/W would change the catalogue: /, ""); sub(/ after \([-+][0-9]+\)$/, ""); print "area " n ": changed " $0; next }
+    /^  \/W would change the catalogue: / { sub(/^  \/W would change the catalogue: /, ""); sub(/ after \(([-+][0-9]+|reordered)\)$/, ""); print "area " n ": changed " $0; next }
     /^  \/W would leave the catalogue as it is / { sub(/^  \/W would leave the catalogue as it is /, ""); print "area " n ": unchanged " $0; next }
     /^  \/W would keep the / { sub(/^  \/W would keep the /, ""); print "area " n ": kept " $0; next }
     /^  ".*" looks like a heading/ { next }
