@@ -36,13 +36,17 @@ int OpenListing(const Text& file_name, std::string_view kind) {
 // cannot be written to as a whole file (a directory, a device, a pipe, a
 // socket); else 0. A name that cannot be resolved is left to its open.
 int ListingConflict(const textio::FileIdentity& listing,
-                    const std::vector<textio::FileIdentity>& others) {
+                    const std::vector<textio::FileIdentity>& others,
+                    const std::vector<Text>& names, Text* with) {
   if (!listing.known) return 0;
   if (listing.exists && !listing.regular) {
     return textio::err::kPathFileAccessError;
   }
-  for (const textio::FileIdentity& other : others) {
-    if (other.known && other.key == listing.key) return textio::err::kFileAlreadyOpen;
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    if (others[i].known && others[i].key == listing.key) {
+      if (with != nullptr) *with = names[i];
+      return textio::err::kFileAlreadyOpen;
+    }
   }
   return 0;
 }
@@ -114,19 +118,25 @@ void AppendIndexLine(Text& line, long n, const board::Area& area) {
 
 }  // namespace
 
-int Listings::ConflictAt(const board::Config& config, std::size_t index) const {
+int Listings::ConflictAt(const board::Config& config, std::size_t index, Text* with) const {
   const Named named = NamedListings(*this, config.settings);
+  // Each file the listing may not be, and how a report names it.
   std::vector<textio::FileIdentity> files;
+  std::vector<Text> names;
   files.push_back(textio::IdentifyFile(config.ConfigFileName));
+  names.push_back("the configuration " + config.ConfigFileName);
   for (long n = 1; n <= config.areaList.areaCount; ++n) {
-    files.push_back(textio::IdentifyFile(
-        board::CatalogueName(config.areaList.areas[static_cast<std::size_t>(n)])));
+    const board::Area& a = config.areaList.areas[static_cast<std::size_t>(n)];
+    files.push_back(textio::IdentifyFile(board::CatalogueName(a)));
+    names.push_back("the catalogue " + board::CatalogueName(a) + " of area " + std::to_string(n) +
+                    " \"" + a.description + "\"");
   }
   for (std::size_t i = 0; i < std::size(named.listings) && i <= index; ++i) {
     if (!named.listings[i].enabled) continue;
     const textio::FileIdentity id = textio::IdentifyFile(named.listings[i].name);
-    if (i == index) return ListingConflict(id, files);
+    if (i == index) return ListingConflict(id, files, names, with);
     files.push_back(id);
+    names.push_back("the " + Text(named.listings[i].kind) + " listing " + named.listings[i].name);
   }
   return 0;
 }
@@ -137,12 +147,15 @@ void Listings::Check(const board::Config& config, account::Account& account) con
     const NamedListing& listing = named.listings[i];
     if (!listing.enabled) continue;
     account.ListingToWrite(listing.kind, listing.name);
-    if (const int error = ConflictAt(config, i); error != 0) {
+    Text with;
+    if (const int error = ConflictAt(config, i, &with); error != 0) {
       for (std::size_t j = 0; j <= i; ++j) {
         if (named.listings[j].enabled) Announce(named.listings[j].name, named.listings[j].console);
       }
       const textio::ErrorSubject about(listing.name);
-      textio::Fail(error);
+      // Both that clash: the listing, and what it would overwrite.
+      textio::Fail(error, with.empty() ? Text() : "the " + Text(listing.kind) +
+                                                     " listing would overwrite " + with);
     }
   }
 }

@@ -76,7 +76,9 @@ class Listings {
   // open" when it is one file with the configuration, a catalogue or an
   // enabled listing before it (by any link, case or path), 75 when it is a
   // kind of file no listing can be written to; 0 when none.
-  int ConflictAt(const board::Config& config, std::size_t index) const;
+  // `with`, when given, is set to what the listing clashes with ("the
+  // catalogue games/FILES.BBS of area 1 "Games"").
+  int ConflictAt(const board::Config& config, std::size_t index, Text* with = nullptr) const;
   // Tells the account of every enabled listing, in the order they are
   // opened, and checks each before any is opened: a listing that would
   // overwrite the configuration, a catalogue or another listing ends the run

@@ -65,13 +65,13 @@ printf 'AVAIL, same.txt\r\nAVAILANSI, SAME.TXT\r\n' >"$b/SAME.CFG"
 (cd "$b" && "$qelt" -n SAME.CFG >"$work/same" 2>/dev/null </dev/null)
 [ $? -eq 1 ] || fail "one listing file: the status is not 1"
 tail -1 "$work/same" | grep -qx 'The run would end with exit status 1.' || fail "one listing file: $(cat "$work/same")"
-grep -qx 'qelt: SAME.TXT: File already open' "$work/same" || fail "one listing file: $(cat "$work/same")"
+grep -qx 'qelt: SAME.TXT: File already open: the ANSI listing would overwrite the ASCII listing same.txt' "$work/same" || fail "one listing file: $(cat "$work/same")"
 
 # A listing that is a catalogue: the run stops before it writes anything.
 printf 'AVAIL, gen\\files.bbs\r\nAREA, General, gen\\, /M\r\n' >"$b/CAT.CFG"
 (cd "$b" && "$qelt" -n CAT.CFG >"$work/cat" 2>/dev/null </dev/null)
 [ $? -eq 1 ] || fail "a listing that is a catalogue: the status is not 1"
-grep -qx 'qelt: gen\\files.bbs: File already open' "$work/cat" || fail "a listing that is a catalogue: $(cat "$work/cat")"
+grep -qx 'qelt: gen\\files.bbs: File already open: the ASCII listing would overwrite the catalogue gen\\FILES.BBS of area 1 "General"' "$work/cat" || fail "a listing that is a catalogue: $(cat "$work/cat")"
 
 # Unknown keywords: the report shows them, the status is 2.
 printf 'FROB\r\n' >>"$b/QELT.CFG"
