@@ -72,19 +72,28 @@ Named NamedListings(const Listings& l, const board::Settings& s) {
 
 // The web page's title, in the board's characters: HTMLTITLE, else the first
 // HEADER line, else the banner; macro codes replaced as in the HEADER block.
-// The page drops the colour sequences and the blanks around the text.
+// A page's title must show some character, so a source that leaves none
+// (only blanks and colour sequences) gives way to the next. The page drops
+// the colour sequences and the blanks around the text.
 Text PageTitle(const board::Config& config) {
   const board::Counters none;
   const board::Scope scope{config, none, 0, nullptr};
+  auto shows = [](std::string_view text) {
+    std::string plain;
+    html::AppendWithoutSequences(plain, text);
+    return plain.find_first_not_of(' ') != std::string::npos;
+  };
   Text title;
   if (config.settings.htmlTitleSet) {
     board::AppendTemplateText(title, config.settings.htmlTitle, scope);
-  } else if (!config.header.lines.empty()) {
-    board::AppendTemplateText(title, config.header.lines.front().text, scope);
-  } else {
-    title = board::BannerText;
+    if (shows(title)) return title;
   }
-  return title;
+  if (!config.header.lines.empty()) {
+    title.clear();
+    board::AppendTemplateText(title, config.header.lines.front().text, scope);
+    if (shows(title)) return title;
+  }
+  return Text(board::BannerText);
 }
 
 // The run's start as the JSON listing gives it: the local time with its
