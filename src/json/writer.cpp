@@ -62,6 +62,22 @@ void AppendPadded(std::string& out, int n, int digits) {
 
 void AppendString(std::string& out, std::string_view text) {
   constexpr std::string_view kHex = "0123456789abcdef";
+  // Most texts are printable ASCII with nothing to escape: they stand as
+  // they are.
+  bool asItStands = true;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+      asItStands = false;
+      break;
+    }
+  }
+  if (asItStands) {
+    out += '"';
+    out += text;
+    out += '"';
+    return;
+  }
   std::string plain;
   html::AppendWithoutSequences(plain, text);
   std::string decoded;
