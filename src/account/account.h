@@ -85,6 +85,9 @@ class Account {
   // Under -k: the area's directory or catalogue cannot be read (the error
   // names which, and why); the area is left as it is and skipped.
   virtual void AreaSkipped(const textio::FatalError& error) = 0;
+  // A file of the area's directory that can never be listed, and why; told
+  // once a run.
+  virtual void Unlistable(std::string_view name, std::string_view why) = 0;
   // "/U" adds a line for the file.
   virtual void Added(std::string_view name) = 0;
   // With DIZ: where the new file's description came from, or why it got the

@@ -43,6 +43,9 @@ class Log final : public Account {
     const std::string line = textio::ErrorLineOf(error);
     runlog::Event(tag_ + "skipped, left as it is (-k): " + line.substr(line.find(' ') + 1));
   }
+  void Unlistable(std::string_view name, std::string_view why) override {
+    runlog::Event(tag_ + "never listed: " + runlog::Quoted(name) + ": " + std::string(why));
+  }
   void Added(std::string_view name) override {
     runlog::Event(tag_ + "/U added " + std::string(name));
   }

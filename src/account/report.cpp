@@ -42,6 +42,9 @@ class Report final : public Account {
     const std::string line = textio::ErrorLineOf(error);
     Line("  would be skipped and left as it is (-k): " + line.substr(line.find(' ') + 1));
   }
+  void Unlistable(std::string_view name, std::string_view why) override {
+    Line("  " + runlog::Quoted(name) + " is never listed: " + std::string(why));
+  }
   void Added(std::string_view name) override { Line("  /U would add " + std::string(name)); }
   void DescriptionOf(std::string_view name, std::string_view how) override {
     Line("  description of " + std::string(name) + ": " + OneLine(how));

@@ -16,6 +16,7 @@
 // mode, and nothing else does.
 
 #include <cstdint>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,6 +51,8 @@ struct Run {
   // as it is and skipped, and the run goes on; `skippedAreas` counts them.
   bool keepGoing = false;
   long skippedAreas = 0;
+  // The files no area can ever list that were told of: each once a run.
+  std::set<std::string> unlistableTold = {};
 };
 
 struct WorkingTables;

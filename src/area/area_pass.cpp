@@ -114,6 +114,38 @@ void SkipArea(Run& run, long number, const board::Area& a, const textio::FatalEr
   run.listings.Block(run.config.dirFooter, scope);
 }
 
+// Why a file of the directory can never be listed; empty when it can be.
+std::string_view WhyNeverListed(std::string_view host_name) {
+  for (char c : host_name) {
+    if (c == ' ') return "its name holds a blank, where a catalogue line ends a file's name";
+    if (static_cast<unsigned char>(c) < ' ') {
+      return "its name holds a tab or a control character, which a catalogue line cannot hold";
+    }
+  }
+  if (!Listable(host_name)) {
+    return "its name holds a \\ or a :, which is never searched for (it could lead outside the "
+           "area)";
+  }
+  return {};
+}
+
+// Tells, once a run, of each file in the area's directory that no catalogue
+// line can ever name, so that it is not left out without a word every night.
+void TellUnlistable(Run& run, const board::Area& a) {
+  const host::DosDirectory dir = host::ViewDosDirectory(a.path);
+  if (dir.error != 0 || !dir.view) return;
+  const auto tell = [&](const std::string& name) {
+    const std::string_view why = WhyNeverListed(name);
+    if (why.empty() || !run.unlistableTold.insert(dir.view->host_dir + name).second) return;
+    host::ErrorLine("qelt: " + a.path + name + ": never listed: " + std::string(why));
+    run.account.Unlistable(name, why);
+  };
+  for (const std::string& name : dir.view->unlistable) tell(name);
+  for (const host::DirEntry& entry : dir.view->entries) {
+    if (!Listable(entry.host_name)) tell(std::string(entry.host_name));
+  }
+}
+
 }  // namespace
 
 bool SwitchOn(std::string_view switches, std::string_view sw) {
@@ -166,6 +198,7 @@ void AreaPass(Run& run, long number, const board::Area& a, WorkingTables& t) {
   }
 
   BuildExcludeList(config, a, t);
+  TellUnlistable(run, a);
   run.listings.AreaBegins(config.dirHeader, scope);
 
   bool read = false;

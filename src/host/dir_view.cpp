@@ -167,6 +167,7 @@ DosError ReadView(const std::string& host_dir, DirView& view) {
   view.host_dir = host_dir;
   view.entries.clear();
   view.keys.clear();
+  view.unlistable.clear();
   // The names as read, host name then folded name, into one buffer; each is
   // known by where it starts and how long it is.
   struct Read {
@@ -187,7 +188,12 @@ DosError ReadView(const std::string& host_dir, DirView& view) {
       break;
     }
     std::string_view name = e->d_name;
-    if (Hidden(name)) continue;
+    if (Hidden(name)) {
+      if (!name.empty() && name.front() != '.' && e->d_type == DT_REG) {
+        view.unlistable.emplace_back(name);
+      }
+      continue;
+    }
     // A symbolic link counts by what it leads to; a file system that does
     // not tell the type is asked for it.
     if (e->d_type != DT_REG) {
@@ -217,6 +223,7 @@ DosError ReadView(const std::string& host_dir, DirView& view) {
   }
   ::closedir(d);
   if (error != 0) return error;
+  std::sort(view.unlistable.begin(), view.unlistable.end());
   // Sorted by the first eight bytes of the folded name as a number that
   // orders as they do: most comparisons end there.
   auto folded = [&names](const Read& r) {

@@ -279,6 +279,10 @@ struct DirView {
   std::vector<std::uint64_t> keys;  // NameKey of each entry's name
   dev_t device = 0;  // the directory's identity when it was read
   ino_t inode = 0;
+  // The regular files left out because a catalogue line cannot hold their
+  // names (a blank, a tab or another byte below 33), as the host names them,
+  // in byte order.
+  std::vector<std::string> unlistable;
 };
 
 // The first eight bytes of a name as a number that orders as the names do
