@@ -96,7 +96,7 @@ bool DirSearch::Advance(Match& match) {
   const std::vector<host::DirEntry>& entries = view_->entries;
   while (next_ < entries.size()) {
     const host::DirEntry& entry = entries[next_++];
-    if (MatchesDosPattern(pattern_, entry.name)) {
+    if (MatchesDosPattern(pattern_, entry.name, host::BoardCharset())) {
       match = {view_, &entry, false, {}};
       return true;
     }

@@ -6,7 +6,9 @@
 // compared as if both were padded with blanks to the same length: `?` takes
 // any one character or the padding, `*` takes the rest of its part (what
 // follows it in the part is ignored), all else must be equal with a to z
-// folded. Parts are not cut to 8 and 3 characters.
+// folded. Parts are not cut to 8 and 3 characters. On a UTF-8 board `?`
+// takes one character of the name, whatever its bytes (a byte of no valid
+// sequence is a character of its own).
 
 #include <string_view>
 
@@ -14,19 +16,35 @@
 
 namespace doskit {
 
-constexpr bool MatchesPart(std::string_view pattern, std::string_view name) {
-  const std::size_t length = pattern.size() > name.size() ? pattern.size() : name.size();
-  for (std::size_t i = 0; i < length; ++i) {
-    const char p = i < pattern.size() ? pattern[i] : ' ';
+// The bytes of the name's character at `at`: one on a DOS board.
+inline std::size_t CharacterLength(std::string_view name, std::size_t at, host::Charset set) {
+  if (set == host::Charset::Cp437) return 1;
+  char32_t c = 0;
+  const std::size_t length = host::Utf8Sequence(name, at, c);
+  return length == 0 ? 1 : length;
+}
+
+inline bool MatchesPart(std::string_view pattern, std::string_view name, host::Charset set) {
+  std::size_t p_at = 0;
+  std::size_t n_at = 0;
+  while (p_at < pattern.size() || n_at < name.size()) {
+    const char p = p_at < pattern.size() ? pattern[p_at] : ' ';
     if (p == '*') return true;
-    if (p == '?') continue;
-    const char n = i < name.size() ? name[i] : ' ';
+    if (p == '?') {
+      ++p_at;
+      if (n_at < name.size()) n_at += CharacterLength(name, n_at, set);
+      continue;
+    }
+    const char n = n_at < name.size() ? name[n_at] : ' ';
     if (host::FoldCase(p) != host::FoldCase(n)) return false;
+    if (p_at < pattern.size()) ++p_at;
+    if (n_at < name.size()) ++n_at;
   }
   return true;
 }
 
-constexpr bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
+inline bool MatchesDosPattern(std::string_view pattern, std::string_view name,
+                              host::Charset set = host::Charset::Cp437) {
   const std::size_t pattern_dot = pattern.rfind('.');
   const std::size_t name_dot = name.rfind('.');
   const std::string_view pattern_base = pattern.substr(0, pattern_dot);
@@ -35,7 +53,7 @@ constexpr bool MatchesDosPattern(std::string_view pattern, std::string_view name
       pattern_dot == std::string_view::npos ? std::string_view() : pattern.substr(pattern_dot + 1);
   const std::string_view name_ext =
       name_dot == std::string_view::npos ? std::string_view() : name.substr(name_dot + 1);
-  return MatchesPart(pattern_base, name_base) && MatchesPart(pattern_ext, name_ext);
+  return MatchesPart(pattern_base, name_base, set) && MatchesPart(pattern_ext, name_ext, set);
 }
 
 constexpr bool HasWildcard(std::string_view pattern) {

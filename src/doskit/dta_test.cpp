@@ -70,6 +70,29 @@ TEST(DosMatchTest, NamePartAndExtensionMatchTheDosWay) {
   }
 }
 
+TEST(DosPattern, QuestionMarkTakesOneCharacterOnAUtf8Board) {
+  const struct {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"K?LTUR.ZIP", "K\xC3\x9CLTUR.ZIP", true},
+      {"??????.*", "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91\xCE\xA3.TXT", true},
+      {"?????.*", "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91\xCE\xA3.TXT", false},
+      {"?.TXT", "\xF0\x9F\x98\x80.TXT", true},
+      {"A??.TXT", "A\xC3" "B.TXT", true},  // a byte of no sequence is one character
+      {"\xC3\x9C*.*", "\xC3\x9C" "BERSETZ.ZIP", true},
+      {"\xC3\x9C*.*", "\xC3\x9D" "BERSETZ.ZIP", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MatchesDosPattern(c.pattern, c.name, host::Charset::Utf8), c.match)
+        << c.pattern << " / " << c.name;
+  }
+  // A DOS board's ? takes one byte.
+  EXPECT_FALSE(MatchesDosPattern("K?LTUR.ZIP", "K\xC3\x9CLTUR.ZIP"));
+  EXPECT_TRUE(MatchesDosPattern("K??LTUR.ZIP", "K\xC3\x9CLTUR.ZIP"));
+}
+
 DtaBuffer Raw(std::size_t at, std::initializer_list<std::uint8_t> bytes) {
   DtaBuffer b;
   b.fill(' ');
