@@ -6,4 +6,4 @@ if [ "$QELT_E2E_ROW" = utf8 ]; then
   mv QELT.CFG.new QELT.CFG
 fi
 printf 'bad\374.txt\n' >$'files/bad\374.txt'
-touch -d '1990-07-29 12:00:00' QELT.CFG files/*
+touch -d '1990-07-29 12:00:00' QELT.CFG FILES.BBS files/* .
