@@ -1,6 +1,8 @@
 // The catalogue of one area, read, scanned and written back: any bytes as
-// FILES.BBS in a scratch area that holds a few files, with the area's
-// switches and the continuation prefix taken from the input's last bytes.
+// FILES.BBS in a scratch area that holds a few files (some with UTF-8
+// names, one with a byte of no UTF-8 sequence) and a DESCRIPT.ION, with the
+// area's switches and the board's settings taken from the input's last
+// bytes: the continuation prefix, CHARSET, NAMECASE and DESCRIPTION.
 //
 // Besides crashes, leaks and undefined behaviour, a write-back that loses or
 // changes a line is a finding: read again, the catalogue holds exactly the
@@ -19,6 +21,7 @@
 #include "area/area.h"
 #include "board/board.h"
 #include "fuzz/fuzz_support.h"
+#include "host/host.h"
 #include "listings/listings.h"
 #include "textio/textio.h"
 
@@ -35,10 +38,22 @@ struct Board {
     fuzz::PutFile(area + "README", "");
     fuzz::PutFile(area + "OLD.BAK", "old");
     fuzz::PutFile(area + "long-name.tar.gz", std::string(300, 'x'));
+    fuzz::PutFile(area + "\xC3\xBC" "bersetz.zip", "u");
+    fuzz::PutFile(area + "\xCE\xA3\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1.txt", "s");
+    fuzz::PutFile(area + "bad\xFC.txt", "b");
   }
 };
 
 const char* const kPrefixes[] = {"", " ", "|", "+", " |", "\t"};
+
+// The area's DESCRIPT.ION, put back before each input (DESCRIPTION SYNC
+// writes it): a quoted name, a multi-line description, a program's tag, a
+// line for a file the area does not hold.
+const char kDescriptIon[] =
+    "\"A.ZIP\" An archive\r\n"
+    "\xC3\x9C" "BERSETZ.ZIP First line\\nsecond line\x04\xC2\r\n"
+    "b.txt Bee\x04\x05PROGRAM\r\n"
+    "gone.zip Not here\r\n";
 
 std::vector<textio::Text> Lines(const std::vector<textio::Text>& entries) {
   std::vector<textio::Text> lines;
@@ -58,9 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static Board board;
   FuzzedDataProvider input(data, size);
   const auto switches = input.ConsumeIntegral<std::uint8_t>();
-  const auto prefix = input.ConsumeIntegralInRange<std::size_t>(0, std::size(kPrefixes) - 1);
+  // The prefix, then CHARSET, NAMECASE and DESCRIPTION, from one byte: 0 to
+  // 5 the defaults of a DOS board.
+  const auto choice = input.ConsumeIntegral<std::uint8_t>();
+  const std::size_t prefix = choice % std::size(kPrefixes);
+  const unsigned board_choice = choice / std::size(kPrefixes);
   const std::string catalogue = input.ConsumeRemainingBytesAsString();
   fuzz::PutFile(board.area + "FILES.BBS", catalogue);
+  fuzz::PutFile(board.area + "DESCRIPT.ION", kDescriptIon);
 
   board::Config st;
   board::Settings& settings = st.settings;
@@ -69,6 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.updateText = "new file";
   settings.noSize = (switches & 0x40) != 0;
   settings.noDate = (switches & 0x80) != 0;
+  settings.charset = (board_choice & 1) != 0 ? host::Charset::Utf8 : host::Charset::Cp437;
+  settings.nameCase = (board_choice & 2) != 0 ? board::NameCase::Host : board::NameCase::Capitals;
+  settings.descriptionFile = static_cast<board::DescriptionFile>((board_choice >> 2) % 3);
+  if (!host::SetCharset(settings.charset)) std::abort();
   settings.asciiEnabled = settings.ansiEnabled = true;
   settings.asciiFileName = board.scratch.Dir() + "avail.txt";
   settings.ansiFileName = board.scratch.Dir() + "avail.ans";
