@@ -13,7 +13,8 @@ an AVAILJSON line added, twice:
     no NOFILE line, so that every entry is listed: the listing validates, and
     each area's entries, their lines joined, give back the lines of the
     area's FILES.BBS as they stand after the run, decoded from code page 437
-    with their ANSI sequences removed.
+    (from UTF-8 on a board with CHARSET UTF-8, a byte of no sequence as
+    U+FFFD) with their ANSI sequences removed.
 
 With <corpus-dir> ($QELT_CORPUS when set), the real catalogues in it are
 read in place (each is the
@@ -48,14 +49,21 @@ def fail(message):
 SEQUENCE = re.compile(r"\x1b(?:\[[\x30-\x3f]*[\x20-\x2f]*[\x40-\x7e]?|[\x20-\x2f]*[\x30-\x7e]?)")
 
 
-def catalogue_lines(data):
+def catalogue_lines(data, utf8=False):
     """The lines of a catalogue as qelt reads them: up to a Ctrl-Z, each
     ending at CR LF, a lone CR or a lone LF; decoded, sequences removed."""
     text = data.split(b"\x1a", 1)[0]
     lines = re.split(rb"\r\n|\r|\n", text)
     if lines and lines[-1] == b"":
         lines.pop()
-    return [SEQUENCE.sub("", line.decode("cp437")) for line in lines]
+    decode = (lambda b: b.decode("utf-8", errors="replace")) if utf8 else (lambda b: b.decode("cp437"))
+    return [SEQUENCE.sub("", decode(line)) for line in lines]
+
+
+def utf8_board(config_path):
+    """True when the configuration says CHARSET, UTF-8."""
+    with open(config_path, "rb") as f:
+        return re.search(rb"(?im)^[ \t]*CHARSET[ \t]*,[ \t]*UTF-?8[ \t]*\r?$", f.read()) is not None
 
 
 def resolve(base, dos_path):
@@ -131,7 +139,7 @@ def check_lines(document, config_path, where):
                 fail("%s: area %d has entries but no catalogue" % (where, area["number"]))
             continue
         with open(catalogue, "rb") as f:
-            want = catalogue_lines(f.read())
+            want = catalogue_lines(f.read(), utf8_board(config_path))
         if joined != want:
             for n, (a, b) in enumerate(zip(joined, want), 1):
                 if a != b:
