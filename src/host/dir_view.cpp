@@ -111,6 +111,9 @@ bool SettledOrQuiet(const Stamp& stamp, std::int64_t taken) {
   return r != nullptr && r->beforeSettled && r->after == stamp;
 }
 
+// What the name of a temporary file of a replacement holds (TemporaryPattern).
+constexpr std::string_view kTemporaryMark = ".qelt-";
+
 // Names a catalogue line could not hold, and the host's hidden files.
 bool Hidden(std::string_view name) {
   if (name.empty() || name.front() == '.') return true;
@@ -168,6 +171,7 @@ DosError ReadView(const std::string& host_dir, DirView& view) {
   view.entries.clear();
   view.keys.clear();
   view.unlistable.clear();
+  view.temporaries.clear();
   // The names as read, host name then folded name, into one buffer; each is
   // known by where it starts and how long it is.
   struct Read {
@@ -191,6 +195,9 @@ DosError ReadView(const std::string& host_dir, DirView& view) {
     if (Hidden(name)) {
       if (!name.empty() && name.front() != '.' && e->d_type == DT_REG) {
         view.unlistable.emplace_back(name);
+      } else if (!name.empty() && name.front() == '.' &&
+                 name.find(kTemporaryMark) != std::string_view::npos) {
+        view.temporaries.emplace_back(name);
       }
       continue;
     }
@@ -250,17 +257,56 @@ DosError ReadView(const std::string& host_dir, DirView& view) {
   return 0;
 }
 
+void KeptChanged();
+
 struct KeptView {
   Stamp stamp;
   bool settled = false;
   std::shared_ptr<const DirView> view;
   std::uint64_t used = 0;  // when it was last asked for
+  bool askedAgain = false;  // asked for since the reading
 };
 
 // Views are kept for the few directories searched last: the area pass works
 // in one directory at a time, and keeping every area's view would make the
 // memory of a run grow with the whole board instead of its largest area.
+// Beyond the last four, views are kept while all kept hold no more than
+// kKeptEntries names together: the sweep of the stale temporary files, when
+// the run takes its locks, reads each area directory the area pass reads
+// later, and a board of many small areas is read once.
 constexpr std::size_t kKeptViews = 4;
+constexpr std::size_t kKeptEntries = std::size_t{1} << 18;
+
+// Makes room beside the view just read (`fresh`): over the limits, a view
+// asked for again since its reading goes first, the least recently asked for;
+// then, among views not asked for again since their reading (read ahead),
+// the latest read, so that those read first are still there when asked for.
+template <typename Views>
+void MakeRoom(Views& views, const std::string& fresh) {
+  for (;;) {
+    std::size_t entries = 0;
+    for (const auto& [dir, kept] : views) entries += kept.view->entries.size();
+    if (views.size() <= kKeptViews || entries <= kKeptEntries) return;
+    auto victim = views.end();
+    for (auto it = views.begin(); it != views.end(); ++it) {
+      if (it->first == fresh) continue;
+      if (victim == views.end()) {
+        victim = it;
+        continue;
+      }
+      const KeptView& a = it->second;
+      const KeptView& b = victim->second;
+      if (a.askedAgain != b.askedAgain) {
+        if (a.askedAgain) victim = it;
+      } else if (a.askedAgain ? a.used < b.used : a.used > b.used) {
+        victim = it;
+      }
+    }
+    if (victim == views.end()) return;
+    views.erase(victim);
+    KeptChanged();
+  }
+}
 
 std::uint64_t NextUse() {
   static std::uint64_t uses = 0;  // State: the count of view uses
@@ -375,7 +421,22 @@ std::shared_ptr<const DirView> ViewDirectory(const std::string& host_dir, DosErr
   auto it = views.find(host_dir);
   if (it != views.end() && it->second.settled && it->second.stamp == stamp) {
     it->second.used = NextUse();
+    it->second.askedAgain = true;
     return it->second.view;
+  }
+  // The directory read under another name of it (the sweep reads it by its
+  // real path): the same view, kept under this name too.
+  for (auto& [dir, other] : views) {
+    if (dir != host_dir && other.settled && other.stamp == stamp) {
+      KeptView alias = other;
+      alias.used = NextUse();
+      alias.askedAgain = true;
+      other.askedAgain = true;
+      views[host_dir] = std::move(alias);
+      KeptChanged();
+      MakeRoom(views, host_dir);
+      return views[host_dir].view;
+    }
   }
 
   const std::int64_t taken = Now();
@@ -387,20 +448,16 @@ std::shared_ptr<const DirView> ViewDirectory(const std::string& host_dir, DosErr
   }
   view->device = stamp.device;
   view->inode = stamp.inode;
-  if (views.find(host_dir) == views.end() && views.size() >= kKeptViews) {
-    auto oldest = std::min_element(views.begin(), views.end(), [](const auto& a, const auto& b) {
-      return a.second.used < b.second.used;
-    });
-    views.erase(oldest);
-    KeptChanged();
-  }
   KeptView& kept = views[host_dir];
   KeptChanged();
   kept.stamp = stamp;
   kept.settled = SettledOrQuiet(stamp, taken);
   kept.view = std::move(view);
   kept.used = NextUse();
-  return kept.view;
+  kept.askedAgain = false;
+  std::shared_ptr<const DirView> read = kept.view;
+  MakeRoom(views, host_dir);
+  return read;
 }
 
 void OpenDirectorySnapshot() {

@@ -120,10 +120,28 @@ TEST_F(DirViewTest, AViewIsKeptUntilTheDirectoryChanges) {
   Touch("Area/a.txt", "longer");             // a file's contents are not the directory's
   EXPECT_EQ(View("Area/"), first);
 
+  // The same directory by another name of it (the real path the lock's
+  // sweep reads it by) is the same view.
+  EXPECT_EQ(View(fs::absolute("Area").string() + "/"), first);
+
   Touch("Area/b.txt");
   std::shared_ptr<const DirView> second = View("Area/");
   EXPECT_EQ(NamesOf(*second), (Names{"A.TXT", "B.TXT"}));
   EXPECT_EQ(NamesOf(*first), (Names{"A.TXT"}));  // a view held stays as it was read
+
+  // Small directories read one after another, as the sweep of the locks
+  // reads every area's, are all still kept when the area pass comes to them.
+  std::vector<std::shared_ptr<const DirView>> ahead;
+  for (int i = 0; i < 12; ++i) {
+    const std::string dir = "Many" + std::to_string(i);
+    fs::create_directory(dir);
+    Touch(dir + "/f.zip");
+    SetTimeLongAgo(dir.c_str());
+    ahead.push_back(View(dir + "/"));
+  }
+  for (std::size_t i = 0; i < ahead.size(); ++i) {
+    EXPECT_EQ(View("Many" + std::to_string(i) + "/"), ahead[i]) << i;
+  }
 }
 
 TEST_F(DirViewTest, AChangeThatKeepsTheTimeStampOfTheLastReadingIsSeen) {

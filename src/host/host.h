@@ -207,7 +207,8 @@ std::string LinkTarget(const std::string& host_path);
 std::string TemporaryPattern(const std::string& host_path);
 // Removes the temporary files that runs killed before they could finish left
 // beside the target; returns how many. Only for a caller that holds the
-// target's lock.
+// target's lock. The directory is read as ViewDirectory reads it, and the
+// view is kept for the searches that follow.
 int RemoveStaleTemporaries(const std::string& host_path);
 // The file a replacement renames over: the real file, when the name is a
 // symbolic link; else the path itself.
@@ -277,6 +278,9 @@ struct DirView {
   std::string host_dir;  // "" for the current directory, else ends with '/'
   std::vector<DirEntry> entries;
   std::vector<std::uint64_t> keys;  // NameKey of each entry's name
+  // The hidden names that hold ".qelt-", as temporary files of replacements
+  // do (TemporaryPattern), whatever they are.
+  std::vector<std::string> temporaries;
   dev_t device = 0;  // the directory's identity when it was read
   ino_t inode = 0;
   // The regular files left out because a catalogue line cannot hold their

@@ -19,8 +19,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "host/host.h"
 #include "host/quiet_change.h"
@@ -169,19 +171,31 @@ int RemoveStaleTemporaries(const std::string& host_path) {
   const std::string guarded = GuardedPath(host_path);
   const std::string dir = DirectoryPart(guarded);
   const std::string prefix = "." + LastPart(guarded) + std::string(kTempSuffix);
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return 0;
-  int removed = 0;
-  while (struct dirent* e = ::readdir(d)) {
-    std::string_view name = e->d_name;
-    if (name.size() != prefix.size() + kTempUnique || name.substr(0, prefix.size()) != prefix) {
-      continue;
+  auto stale = [&prefix](std::string_view name) {
+    return name.size() == prefix.size() + kTempUnique && name.substr(0, prefix.size()) == prefix;
+  };
+  std::vector<std::string> names;
+  DosError error = 0;
+  if (std::shared_ptr<const DirView> view = ViewDirectory(dir, error)) {
+    for (const std::string& name : view->temporaries) {
+      if (stale(name)) names.push_back(name);
     }
-    const std::string path = dir + std::string(name);
+  } else {
+    // A directory the view cannot be made of (a file of it could not be
+    // looked at) is still swept.
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return 0;
+    while (struct dirent* e = ::readdir(d)) {
+      if (stale(e->d_name)) names.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+  }
+  int removed = 0;
+  for (const std::string& name : names) {
+    const std::string path = dir + name;
     const internal::QuietChange quiet(path);  // a hidden name
     if (::unlink(path.c_str()) == 0) ++removed;
   }
-  ::closedir(d);
   return removed;
 }
 
