@@ -62,6 +62,7 @@ struct Channel {
     std::size_t counted = 0;
     int error = 0;             // set once a write failed: nothing more is written
     std::int64_t written = 0;  // bytes put on the channel
+    std::string* copy = nullptr;  // also given every byte put, when set
   } out;
 
   // WholeOrNothing Output: the file written instead, renamed over hostPath

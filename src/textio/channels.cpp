@@ -346,6 +346,7 @@ void PutBytes(int channel, std::string_view bytes, const CallSite& site) {
   const ErrorSubject about(ch.subject);
   if (ch.out.error != 0) Fail(ch.out.error, site);
   ch.out.written += static_cast<std::int64_t>(bytes.size());
+  if (ch.out.copy != nullptr) ch.out.copy->append(bytes);
   while (!bytes.empty()) {
     std::size_t room = kBufferSize - ch.buf.count;
     std::size_t n = bytes.size() < room ? bytes.size() : room;
@@ -367,6 +368,10 @@ int ChannelColumn(int channel, const CallSite& site) {
 }
 
 }  // namespace internal
+
+void CopyWrites(int channel, Text* copy, CallSite site) {
+  WriteChannel(channel, site).out.copy = copy;
+}
 
 int FreeChannel() {
   for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {

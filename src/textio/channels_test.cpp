@@ -429,6 +429,26 @@ TEST_F(ChannelsTest, WritesPassThroughTheBufferWhole) {
   EXPECT_EQ(Get("NewFile.Txt"), "x");
 }
 
+TEST_F(ChannelsTest, ACopyOfTheWritesHoldsWhatTheFileGets) {
+  std::string bytes;
+  while (bytes.size() < 2 * kBufferSize + 3) bytes += "a line \xcd\x1b[0m\r\n";
+  Text copy = "kept:";
+  OpenText("LIST.TXT", OpenMode::Output, 1, Safety::WholeOrNothing);
+  Write(1, "before");
+  CopyWrites(1, &copy);
+  for (std::size_t at = 0; at < bytes.size(); at += 1000) Write(1, bytes.substr(at, 1000));
+  WriteText(1, "Area");
+  WriteNumber(1, 7);
+  TabStop(1, 10);
+  EndLine(1);
+  CopyWrites(1, nullptr);
+  Write(1, "after");
+  CloseChannel(1);
+  EXPECT_EQ(copy, "kept:" + bytes + "Area 7   \r\n");
+  EXPECT_EQ(Get("LIST.TXT"), "before" + bytes + "Area 7   \r\nafter");
+  EXPECT_EQ(FailureOf([] { CopyWrites(9, nullptr); }), err::kBadFileNameOrNumber);
+}
+
 TEST_F(ChannelsTest, ColumnCountsPrintingCharacters) {
   struct Case {
     std::string bytes;

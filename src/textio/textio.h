@@ -294,6 +294,10 @@ struct FileIdentity {
 };
 FileIdentity IdentifyFile(std::string_view name);
 
+// From now on every byte put on the open Output or Append channel is also
+// appended to *copy (nullptr: no longer), which must outlive the copying: a
+// listing that is also packed into an archive keeps its text so.
+void CopyWrites(int channel, Text* copy, CallSite site = CallSite::current());
 // Writes out the buffer and closes; a number that is not open is ignored.
 void CloseChannel(int channel, CallSite site = CallSite::current());
 // Closes several channels as one: each WholeOrNothing channel's new text is
