@@ -7,7 +7,8 @@
 # arguments of the case's args file (one per line), standard input from
 # /dev/null and standard output to a file; behind the words of the case's wrap
 # file (one per line) when there is one, with the host fault of its fault file
-# (tests/fault/fault_shim.cpp; the shim is $QELT_FAULT_SHIM), and ended when it
+# and the wall clock of its clock file (tests/fault/fault_shim.cpp; the shim
+# is $QELT_FAULT_SHIM), and ended when it
 # runs longer than the seconds of its guard file (120 when absent). Then:
 #   expected/status       the exit status (0 when the file is absent)
 #   expected/console.out  standard output
@@ -76,14 +77,17 @@ run_row() {
   if [ -f "$case_dir/wrap" ]; then
     mapfile -t wrap <"$case_dir/wrap"
   fi
-  if [ -f "$case_dir/fault" ]; then
+  if [ -f "$case_dir/fault" ] || [ -f "$case_dir/clock" ]; then
     if [ ! -f "${QELT_FAULT_SHIM:-}" ]; then
       echo "$name: no fault shim (QELT_FAULT_SHIM)" >&2
       rm -rf "$work"
       return 1
     fi
+    local shim_env=()
+    [ -f "$case_dir/fault" ] && shim_env+=("QELT_FAULT=$(cat "$case_dir/fault")")
+    [ -f "$case_dir/clock" ] && shim_env+=("QELT_CLOCK=$(date -d "$(cat "$case_dir/clock")" +%s)")
     # The sanitizers' runtime would rather come first; the shim asks nothing of it.
-    wrap=(env "LD_PRELOAD=$QELT_FAULT_SHIM" "QELT_FAULT=$(cat "$case_dir/fault")"
+    wrap=(env "LD_PRELOAD=$QELT_FAULT_SHIM" "${shim_env[@]}"
           "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "${wrap[@]}")
   fi
   # A guard against a hang, not a measure of speed.

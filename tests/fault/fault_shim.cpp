@@ -4,7 +4,10 @@
 // path, without trailing slashes, ends with <name> (is <name>, when it is
 // written with a leading "=") fail with <errno> (EIO,
 // EACCES, ENOMEM, EMFILE or a number). <call> is opendir, or stat for stat
-// and fstatat alike. Every other call passes through untouched.
+// and fstatat alike. QELT_CLOCK="<seconds since 1970>" stops the wall clock
+// (clock_gettime of CLOCK_REALTIME) at that second, so that a run's dates and
+// times are the same on every day the case runs. Every other call passes
+// through untouched.
 //
 // QELT_TRACE=<file> appends one line to <file> for each fsync, fdatasync,
 // rename, renameat, renameat2 and flock the process makes, in the order made:
@@ -17,6 +20,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -179,6 +183,15 @@ int fstatat(int dir, const char* path, struct stat* st, int flags) {
   static auto next = Next<int (*)(int, const char*, struct stat*, int)>("fstatat");
   if (Fails("stat", path)) return -1;
   return next(dir, path, st, flags);
+}
+
+int clock_gettime(clockid_t clock, struct timespec* ts) {
+  static auto next = Next<int (*)(clockid_t, struct timespec*)>("clock_gettime");
+  static const char* fixed = std::getenv("QELT_CLOCK");
+  if (fixed == nullptr || clock != CLOCK_REALTIME || ts == nullptr) return next(clock, ts);
+  ts->tv_sec = static_cast<time_t>(std::atoll(fixed));
+  ts->tv_nsec = 0;
+  return 0;
 }
 
 }  // extern "C"
