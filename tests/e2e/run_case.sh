@@ -15,6 +15,8 @@
 #   expected/stderr       standard error
 #   expected/<path>       the file at <path> in the run directory, byte for byte
 #   expected/<path>.absent  the file at <path> must not exist
+#   check.sh              runs last in the run directory (QELT_E2E_QELT is qelt,
+#                         QELT_E2E_CASE the case); a failure fails the row
 # Before comparing, both sides are normalised: the elapsed time, the address of
 # a fatal error report, and whatever the case's normalize.sed replaces.
 #
@@ -188,6 +190,16 @@ run_row() {
       show_diff "$work/exp.n" "$work/act.n"
     fi
   done
+
+  # The case's own checks of what the run left, in the run directory.
+  if [ -f "$case_dir/check.sh" ]; then
+    local check_out
+    if ! check_out=$(cd "$run" && QELT_E2E_ROW=$row QELT_E2E_QELT=$qelt QELT_E2E_CASE=$case_dir \
+                       bash "$case_dir/check.sh" 2>&1); then
+      fail "check.sh failed:"
+      printf '%s\n' "$check_out" | head -n 40
+    fi
+  fi
 
   if [ "$failed" -ne 0 ] && [ -s "$out/stderr" ]; then
     echo "--- standard error of qelt:"
