@@ -23,6 +23,10 @@ page with headless Chromium and tidy:
     its line names, in its area's directory;
   - `tidy -e` finds no error and no warning.
 
+The copy also writes the new-files listing (AVAILNEW and AVAILNEWHTML, today's
+files: a few of the board's are dated now, the rest years ago); its page
+must show the ASCII new-files listing in the same way.
+
 It saves a screenshot of the page as <artefacts>/example-board.png. Without
 chromium or tidy it exits 77 (skipped), unless CI is set: CI installs both.
 """
@@ -52,6 +56,13 @@ PALETTE = [
 # letters, Greek, and the characters that HTML escapes.
 EXTRA_HEADER = (b'HEADER, 1;37, "  \xda\xc4\xc4\xbf \xb0\xb1\xb2\xdb caf\x82 \xe1\xe3\xe4 '
                 b'a & b < c > d \xc0\xc4\xc4\xd9"\r\n')
+
+# The new-files listing, added to the copy's configuration.
+NEW_FILES = b"AVAILNEW, NEWFILES.TXT\r\nAVAILNEWHTML, NEWFILES.HTM\r\nNEWDAYS, 0\r\n"
+# The files of the copy dated today; every other file is dated years ago.
+NEW_TODAY = ("areas/utils/calc.txt", "areas/games/go.txt")
+LONG_AGO = 946684800  # 2000-01-01
+
 
 # Reports what the check needs from the rendered page, as JSON in an element
 # of its own. Only the test's copy of the page holds it.
@@ -271,6 +282,24 @@ def check_links(source, run, settings):
     return len(links)
 
 
+def check_text(chromium, work, page, ascii_listing):
+    """The page's visible text is the ASCII listing decoded from CP437, line
+    for line; returns the lines shown."""
+    decoded = subprocess.run(["iconv", "-f", "CP437", "-t", "UTF-8", ascii_listing],
+                             capture_output=True, check=True).stdout.decode("utf-8")
+    expected = listing_lines(decoded)
+    dom = run_chromium(chromium, ["--dump-dom", "file://" + page], work)
+    shown = listing_lines(pre_text(dom))
+    name = os.path.basename(page)
+    for n, (want, got) in enumerate(zip(expected, shown), 1):
+        if want != got:
+            fail("line %d of %s shows\n  %r\nwhere the ASCII listing has\n  %r"
+                 % (n, name, got, want))
+    if len(expected) != len(shown):
+        fail("%s shows %d lines, the ASCII listing has %d" % (name, len(shown), len(expected)))
+    return shown
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
@@ -299,7 +328,14 @@ def main():
         if count != 1:
             fail("the board's configuration has %d HTMLBASE lines" % count)
         with open(config_path, "wb") as out:
-            out.write(config + EXTRA_HEADER)
+            out.write(config + EXTRA_HEADER + NEW_FILES)
+        for top, _, files in os.walk(os.path.join(run, "areas")):
+            for f in files:
+                os.utime(os.path.join(top, f), (LONG_AGO, LONG_AGO))
+        for f in NEW_TODAY:
+            if not os.path.exists(os.path.join(run, f)):
+                fail("the example board has no " + f)
+            os.utime(os.path.join(run, f))
         with open(config_path, "rb") as f:
             settings = configured(f.read())
         done = subprocess.run([qelt, "QELT.CFG"], cwd=run, stdin=subprocess.DEVNULL,
@@ -309,20 +345,15 @@ def main():
         page = os.path.join(run, settings["AVAILHTML"])
         ascii_listing = os.path.join(run, settings["AVAIL"])
 
-        # The ASCII listing as a converter of its own decodes it.
-        decoded = subprocess.run(["iconv", "-f", "CP437", "-t", "UTF-8", ascii_listing],
-                                 capture_output=True, check=True).stdout.decode("utf-8")
-        expected = listing_lines(decoded)
-        dom = run_chromium(chromium, ["--dump-dom", "file://" + page], work)
-        shown = listing_lines(pre_text(dom))
-        for n, (want, got) in enumerate(zip(expected, shown), 1):
-            if want != got:
-                fail("line %d of the page shows\n  %r\nwhere the ASCII listing has\n  %r"
-                     % (n, got, want))
-        if len(expected) != len(shown):
-            fail("the page shows %d lines, the ASCII listing has %d" % (len(shown), len(expected)))
+        # The ASCII listings as a converter of its own decodes them.
+        shown = check_text(chromium, work, page, ascii_listing)
         if "─" not in "".join(shown) or "a & b < c > d" not in "".join(shown):
             fail("the added HEADER line is not on the page")
+        shown = check_text(chromium, work, os.path.join(run, "NEWFILES.HTM"),
+                           os.path.join(run, "NEWFILES.TXT"))
+        for f in NEW_TODAY:
+            if not any(line.startswith(os.path.basename(f).upper()) for line in shown):
+                fail("the new-files page does not show " + f)
 
         # The computed colours, through a copy of the page with a probe.
         with open(page, encoding="utf-8") as f:

@@ -188,7 +188,7 @@ int fstatat(int dir, const char* path, struct stat* st, int flags) {
 int clock_gettime(clockid_t clock, struct timespec* ts) {
   static auto next = Next<int (*)(clockid_t, struct timespec*)>("clock_gettime");
   static const char* fixed = std::getenv("QELT_CLOCK");
-  if (fixed == nullptr || clock != CLOCK_REALTIME || ts == nullptr) return next(clock, ts);
+  if (fixed == nullptr || clock != CLOCK_REALTIME) return next(clock, ts);
   ts->tv_sec = static_cast<time_t>(std::atoll(fixed));
   ts->tv_nsec = 0;
   return 0;
