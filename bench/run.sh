@@ -35,7 +35,9 @@
 # fast one). A steady run must also leave every catalogue unwritten.
 #
 # Then: what the web listing (AVAILHTML) adds to a first run of the
-# 100 x 1,000 board (target: at most 25%), and a board of 1,000 new archives
+# 100 x 1,000 board (target: at most 25%), what the new-files listings, the
+# zipped lists and the area listings add to it together (stated, no target),
+# and a board of 1,000 new archives
 # for "/U", half with a FILE_ID.DIZ, timed with DIZ and without (target:
 # under 1 ms per archive with DIZ).
 set -euo pipefail
@@ -274,6 +276,57 @@ restore()
 print("web listing on 100x1000: %.3f s without, %.3f s with AVAILHTML: %+.1f%% "
       "(processor time %.3f s and %.3f s: %+.1f%%)"
       % (w0, w1, (w1 / w0 - 1) * 100, c0, c1, (c1 / c0 - 1) * 100))
+PY
+
+# What every listing for callers adds to a first run of the same board: the
+# new-files listing in its three forms (the last 30 days), both zipped lists,
+# and a listing in every area's directory in ASCII and ANSI, against AVAIL
+# and AVAILANSI alone. Measured as the web listing above.
+{ cat "$board/QELT.CFG"
+  printf 'AVAILNEW, new.txt\r\nAVAILNEWANSI, new.ans\r\nAVAILNEWHTML, new.htm\r\nNEWDAYS, 30\r\n'
+  printf 'AVAILZIP, avail.zip\r\nAVAILNEWZIP, new.zip\r\nAREALIST, area.txt\r\nAREALISTANSI, area.ans\r\n'
+} >"$board/QELT-CALLERS.CFG"
+python3 - "$qelt" "$board" "$runs" <<'PY'
+import glob, os, shutil, subprocess, sys, time
+
+qelt, board, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+OUTPUTS = ("avail.txt", "avail.ans", "new.txt", "new.ans", "new.htm", "avail.zip", "new.zip")
+
+def restore():
+    for f in glob.glob(os.path.join(board, "pristine", "*.BBS")):
+        area = os.path.basename(f)[:-len(".BBS")]
+        shutil.copyfile(f, os.path.join(board, area, "FILES.BBS"))
+        for name in ("area.txt", "area.ans"):
+            if os.path.exists(os.path.join(board, area, name)):
+                os.remove(os.path.join(board, area, name))
+    for name in OUTPUTS:
+        if os.path.exists(os.path.join(board, name)):
+            os.remove(os.path.join(board, name))
+
+def once(config):
+    restore()
+    start = time.perf_counter()
+    child = subprocess.Popen([qelt, config], cwd=board, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    if status != 0:
+        sys.exit("qelt %s: status %d" % (config, status))
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+
+best = {}
+for _ in range(runs):
+    for config in ("QELT.CFG", "QELT-CALLERS.CFG"):
+        wall, cpu, peak = once(config)
+        old = best.get(config, (wall, cpu, peak))
+        best[config] = (min(old[0], wall), min(old[1], cpu), max(old[2], peak))
+sizes = {n: os.path.getsize(os.path.join(board, n)) for n in OUTPUTS}
+restore()
+(w0, c0, m0), (w1, c1, m1) = best["QELT.CFG"], best["QELT-CALLERS.CFG"]
+print("listings for callers on 100x1000: %.3f s with AVAIL and AVAILANSI alone, %.3f s with "
+      "every new output: %+.1f%% (processor time %.3f s and %.3f s: %+.1f%%; peak memory "
+      "%.1f and %.1f MiB)" % (w0, w1, (w1 / w0 - 1) * 100, c0, c1, (c1 / c0 - 1) * 100,
+                             m0 / 1024, m1 / 1024))
+print("  sizes: " + ", ".join("%s %d" % (n, sizes[n]) for n in OUTPUTS))
 PY
 
 # "/U" on 1,000 new archives, half of them with a FILE_ID.DIZ: qelt with DIZ
