@@ -53,6 +53,9 @@ struct Run {
   long skippedAreas = 0;
   // The files no area can ever list that were told of: each once a run.
   std::set<std::string> unlistableTold = {};
+  // The new-files listing, which keeps each area's new files as they are
+  // listed; none when the run writes none.
+  listings::NewFiles* newFiles = nullptr;
 };
 
 struct WorkingTables;

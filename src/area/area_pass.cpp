@@ -2,6 +2,7 @@
 // area's steps, the DIRHEADER and DIRFOOTER blocks and the counters.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,20 @@ constexpr std::string_view kScanning = "Scanning...     ";
 constexpr std::string_view kWriting = "Writing...     ";
 // Covers the longest progress word.
 constexpr int kProgressBlanks = 20;
+
+// While alive, the listings' lines go to `also` as well.
+class AlsoTo {
+ public:
+  AlsoTo(listings::Listings& listings, listings::Listings* also) : listings_(listings) {
+    listings_.also = also;
+  }
+  ~AlsoTo() { listings_.also = nullptr; }
+  AlsoTo(const AlsoTo&) = delete;
+  AlsoTo& operator=(const AlsoTo&) = delete;
+
+ private:
+  listings::Listings& listings_;
+};
 
 // Shows a progress word at the area's progress column of the current row.
 void ShowProgress(int column, std::string_view word) {
@@ -199,6 +214,17 @@ void AreaPass(Run& run, long number, const board::Area& a, WorkingTables& t) {
 
   BuildExcludeList(config, a, t);
   TellUnlistable(run, a);
+  // The area's own listing (AREALIST, AREALISTANSI) is given every line the
+  // area gives the full listing, from its DIRHEADER to its DIRFOOTER.
+  std::optional<listings::Listings> own;
+  const listings::Listings::Files own_files = listings::AreaFilesOf(config.settings, a);
+  if (run.mode == Mode::Write && (own_files.ascii.enabled || own_files.ansi.enabled)) {
+    own.emplace(config.settings, own_files);
+    own->quiet = true;
+    own->Open(config);
+  }
+  const AlsoTo also(run.listings, own ? &*own : nullptr);
+  if (run.newFiles != nullptr) run.newFiles->AreaBegins(number, a);
   run.listings.AreaBegins(config.dirHeader, scope);
 
   bool read = false;
@@ -230,6 +256,13 @@ void AreaPass(Run& run, long number, const board::Area& a, WorkingTables& t) {
   run.listings.AreaEnds(config.dirFooter, scope,
                         {counters.AreaFiles, counters.AreaBytes,
                          static_cast<std::int64_t>(t.missingEntries.size())});
+  if (run.newFiles != nullptr) run.newFiles->AreaEnds();
+  // It takes its name with the area's catalogue, at the end of the area's
+  // pass: a board's areas are too many to keep every one open to the end.
+  if (own) {
+    run.listings.also = nullptr;
+    own->Finish();
+  }
   textio::MoveToColumn(column);
   textio::WriteText(textio::kConsole, textio::Blanks(kProgressBlanks));
 

@@ -175,6 +175,12 @@ bool UpdateCatalogue(Run& run, const board::Area& a, WorkingTables& t) {
   for (std::size_t i = 1; i < excluded.size(); ++i) {
     named[static_cast<std::size_t>(search::BinSearch(files, count, excluded[i]))] = kKeep;
   }
+  // The area's own listings are the run's files, never new files of the area.
+  for (long i = 1; i <= count; ++i) {
+    if (listings::IsAreaListing(settings, files[static_cast<std::size_t>(i)])) {
+      named[static_cast<std::size_t>(i)] = kKeep;
+    }
+  }
   // The descriptions file is the area's, not one of its files.
   const DescriptIon descriptions(settings, a);
   if (descriptions.Read()) {

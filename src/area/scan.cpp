@@ -68,7 +68,9 @@ void ScanEntries(Run& run, const board::Area& a, WorkingTables& t) {
     }
     if (!found) {
       t.missingEntries.push_back(i);
-      if (drop_missing) t.KeepFlags[i] = kDrop;
+      // The area's own listing is the run's file: its entry stays while the
+      // listing is not there yet.
+      if (drop_missing && !listings::IsAreaListing(settings, name)) t.KeepFlags[i] = kDrop;
       if (!deletes_missing && LooksLikeHeading(entry)) run.account.HeadingLikeKept(entry);
       if (list_missing) {
         listings.Missing({entry, written, ListedName(settings, name, written, raised), description});
@@ -79,8 +81,10 @@ void ScanEntries(Run& run, const board::Area& a, WorkingTables& t) {
     counters.AreaFiles += 1;
     // The bytes count also with NOSIZE on, so the byte totals stay true.
     counters.AreaBytes += found->size;
-    listings.Present({entry, written, ListedName(settings, name, written, raised), description},
-                     *found);
+    const listings::FileEntry file{entry, written, ListedName(settings, name, written, raised),
+                                   description};
+    listings.Present(file, *found);
+    if (run.newFiles != nullptr) run.newFiles->Present(file, *found);
   }
 }
 

@@ -85,6 +85,27 @@ struct Settings {
   NameCase nameCase = NameCase::Capitals;
   // DESCRIPTION: what "/U" and "/W" do with an area's DESCRIPT.ION.
   DescriptionFile descriptionFile = DescriptionFile::Ignore;
+  // The new-files listing (AVAILNEW, AVAILNEWANSI, AVAILNEWHTML): the files
+  // dated no more than NEWDAYS whole days before the run's day.
+  bool newAsciiEnabled = false;
+  Text newAsciiFileName;
+  bool newAnsiEnabled = false;
+  Text newAnsiFileName;
+  bool newHtmlEnabled = false;
+  Text newHtmlFileName;
+  long newDays = 7;
+  // The listing of each area alone, in the area's directory (AREALIST,
+  // AREALISTANSI): the name joined to the area's path.
+  bool areaAsciiEnabled = false;
+  Text areaAsciiFileName;
+  bool areaAnsiEnabled = false;
+  Text areaAnsiFileName;
+  // The zipped lists (AVAILZIP, AVAILNEWZIP): the ASCII and ANSI listings, full
+  // or new, packed into one archive.
+  bool zipEnabled = false;
+  Text zipFileName;
+  bool newZipEnabled = false;
+  Text newZipFileName;
 };
 
 struct Area {
@@ -120,6 +141,9 @@ struct Config {
   AreaList areaList;
   NofilePatterns nofilePatterns;
   TemplateBlock header, footer, dirHeader, dirFooter;
+  // The new-files listing's own header and footer (NEWHEADER, NEWFOOTER);
+  // without lines it takes HEADER's and FOOTER's.
+  TemplateBlock newHeader, newFooter;
   // What the reader noticed: "QELT.CFG:7: ..." lines. Unknown keywords (and
   // values that are not of their keyword's kind, which stop the run as they
   // do), and entries that a dry run warns about.
@@ -153,6 +177,9 @@ struct Scope {
   const Counters& counters;
   long areaNumber = 0;
   const Area* area = nullptr;
+  // What !C shows: the areas a listing shows, where it shows fewer than the
+  // configuration's (the new-files listing); the configuration's when -1.
+  long areasShown = -1;
 };
 
 // Appends the text of a template line with its macro codes replaced, as they

@@ -20,7 +20,8 @@ void AppendMacro(Text& out, char code, const Scope& scope) {
       out += textio::TimeText();
       break;
     case 'C':
-      textio::AppendNumber(out, scope.config.areaList.areaCount);
+      textio::AppendNumber(out, scope.areasShown >= 0 ? scope.areasShown
+                                                      : scope.config.areaList.areaCount);
       break;
     case 'D':
       textio::AppendNumber(out, scope.areaNumber);

@@ -138,6 +138,7 @@ ClockReading ReadClock() {
   ClockReading r;
   LocalTime(now.tv_sec, r);
   r.hundredths = static_cast<int>(now.tv_nsec / 10000000);
+  r.epoch = static_cast<std::int64_t>(now.tv_sec);
   return r;
 }
 

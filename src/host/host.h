@@ -444,6 +444,7 @@ struct ClockReading {
   int year = 0, month = 0, day = 0;
   int hour = 0, minute = 0, second = 0, hundredths = 0;
   int offsetMinutes = 0;  // of the local time from UTC, east positive
+  std::int64_t epoch = 0;  // ReadClock: the same moment in whole seconds since 1970
 };
 // Local time, with hundredths.
 ClockReading ReadClock();

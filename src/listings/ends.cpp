@@ -7,6 +7,7 @@
 
 #include "host/host.h"
 #include "listings/listings.h"
+#include "zip/zip.h"
 
 #ifndef QELT_VERSION
 #error "QELT_VERSION is set by the build from project(VERSION)"
@@ -22,13 +23,6 @@ void Announce(const Text& file_name, std::string_view kind) {
   textio::EndLine(textio::kConsole);
 }
 
-// Announces the listing on the console and opens it; returns its channel.
-int OpenListing(const Text& file_name, std::string_view kind) {
-  Announce(file_name, kind);
-  int channel = textio::FreeChannel();
-  textio::OpenText(file_name, textio::OpenMode::Output, channel, textio::Safety::WholeOrNothing);
-  return channel;
-}
 
 // What keeps a listing from being opened: 55 "File already open" when it is
 // one file with one of `others` (by any name: a link, another case, another
@@ -51,23 +45,39 @@ int ListingConflict(const textio::FileIdentity& listing,
   return 0;
 }
 
-struct NamedListing {
-  bool enabled;
-  const Text& name;
+// A file the run writes beside the catalogues and the log.
+struct Output {
+  Text name;
   std::string_view kind;     // as the account names it
-  std::string_view console;  // as the console announces it
+  std::string_view console;  // as the console announces it; empty: not announced
 };
 
-// The listings in the order they are opened.
-struct Named {
-  NamedListing listings[4];
-};
-
-Named NamedListings(const Listings& l, const board::Settings& s) {
-  return {{{l.ascii.enabled, s.asciiFileName, "ASCII", " in ASCII"},
-           {l.ansi.enabled, s.ansiFileName, "ANSI", " in ANSI"},
-           {l.web.enabled, s.htmlFileName, "web", " in HTML"},
-           {l.jsonListing.enabled, s.jsonFileName, "JSON", " in JSON"}}};
+// Every output of the run in the order it is opened: the full listings, the
+// new-files listings, then each area's own listing.
+std::vector<Output> Outputs(const board::Config& config) {
+  const board::Settings& s = config.settings;
+  std::vector<Output> out;
+  auto add = [&out](const Listings::Listing& listing, std::string_view kind,
+                    std::string_view console) {
+    if (listing.enabled) out.push_back({listing.name, kind, console});
+  };
+  const Listings full(s);
+  add(full.ascii, "ASCII", " in ASCII");
+  add(full.ansi, "ANSI", " in ANSI");
+  add(full.web, "web", " in HTML");
+  add(full.jsonListing, "JSON", " in JSON");
+  add(full.zip, "zipped", " in ZIP");
+  const Listings::Files added = NewFilesOf(s);
+  add(added.ascii, "new-files ASCII", " in ASCII");
+  add(added.ansi, "new-files ANSI", " in ANSI");
+  add(added.web, "new-files web", " in HTML");
+  add(added.zip, "new-files zipped", " in ZIP");
+  for (long n = 1; n <= config.areaList.areaCount; ++n) {
+    const Listings::Files own = AreaFilesOf(s, config.areaList.areas[static_cast<std::size_t>(n)]);
+    add(own.ascii, "area ASCII", "");
+    add(own.ansi, "area ANSI", "");
+  }
+  return out;
 }
 
 // The web page's title, in the board's characters: HTMLTITLE, else the first
@@ -128,7 +138,7 @@ void AppendIndexLine(Text& line, long n, const board::Area& area) {
 }  // namespace
 
 int Listings::ConflictAt(const board::Config& config, std::size_t index, Text* with) const {
-  const Named named = NamedListings(*this, config.settings);
+  const std::vector<Output> outputs = Outputs(config);
   // Each file the listing may not be, and how a report names it.
   std::vector<textio::FileIdentity> files;
   std::vector<Text> names;
@@ -140,26 +150,30 @@ int Listings::ConflictAt(const board::Config& config, std::size_t index, Text* w
     names.push_back("the catalogue " + board::CatalogueName(a) + " of area " + std::to_string(n) +
                     " \"" + a.description + "\"");
   }
-  for (std::size_t i = 0; i < std::size(named.listings) && i <= index; ++i) {
-    if (!named.listings[i].enabled) continue;
-    const textio::FileIdentity id = textio::IdentifyFile(named.listings[i].name);
+  for (std::size_t i = 0; i < outputs.size() && i <= index; ++i) {
+    const textio::FileIdentity id = textio::IdentifyFile(outputs[i].name);
     if (i == index) return ListingConflict(id, files, names, with);
     files.push_back(id);
-    names.push_back("the " + Text(named.listings[i].kind) + " listing " + named.listings[i].name);
+    names.push_back("the " + Text(outputs[i].kind) + " listing " + outputs[i].name);
   }
   return 0;
 }
 
+std::vector<Text> Listings::FilesWritten(const board::Config& config) {
+  std::vector<Text> names;
+  for (const Output& output : Outputs(config)) names.push_back(output.name);
+  return names;
+}
+
 void Listings::Check(const board::Config& config, account::Account& account) const {
-  const Named named = NamedListings(*this, config.settings);
-  for (std::size_t i = 0; i < std::size(named.listings); ++i) {
-    const NamedListing& listing = named.listings[i];
-    if (!listing.enabled) continue;
+  const std::vector<Output> outputs = Outputs(config);
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const Output& listing = outputs[i];
     account.ListingToWrite(listing.kind, listing.name);
     Text with;
     if (const int error = ConflictAt(config, i, &with); error != 0) {
       for (std::size_t j = 0; j <= i; ++j) {
-        if (named.listings[j].enabled) Announce(named.listings[j].name, named.listings[j].console);
+        if (!outputs[j].console.empty()) Announce(outputs[j].name, outputs[j].console);
       }
       const textio::ErrorSubject about(listing.name);
       // Both that clash: the listing, and what it would overwrite.
@@ -171,23 +185,36 @@ void Listings::Check(const board::Config& config, account::Account& account) con
 
 void Listings::Open(const board::Config& config) {
   const board::Settings& s = config.settings;
+  auto open = [this](const Listing& listing, std::string_view kind) {
+    if (!quiet) Announce(listing.name, kind);
+    const int channel = textio::FreeChannel();
+    textio::OpenText(listing.name, textio::OpenMode::Output, channel,
+                     textio::Safety::WholeOrNothing);
+    return channel;
+  };
   if (ascii.enabled) {
-    ascii.channel = OpenListing(s.asciiFileName, " in ASCII");
+    ascii.channel = open(ascii, " in ASCII");
+    // The zip archive's members hold every byte, the preamble's too.
+    if (zip.enabled) textio::CopyWrites(ascii.channel, &asciiCopy_);
     // The preamble: an empty line, the banner and an empty line.
     textio::EndLine(ascii.channel);
     textio::WriteText(ascii.channel, board::BannerText);
     textio::EndLine(ascii.channel);
     textio::EndLine(ascii.channel);
   }
-  if (ansi.enabled) ansi.channel = OpenListing(s.ansiFileName, " in ANSI");
+  if (ansi.enabled) {
+    ansi.channel = open(ansi, " in ANSI");
+    if (zip.enabled) textio::CopyWrites(ansi.channel, &ansiCopy_);
+  }
   if (web.enabled) {
-    web.channel = OpenListing(s.htmlFileName, " in HTML");
+    web.channel = open(web, " in HTML");
     page.Begin(web.channel, PageTitle(config));
   }
   if (jsonListing.enabled) {
-    jsonListing.channel = OpenListing(s.jsonFileName, " in JSON");
+    jsonListing.channel = open(jsonListing, " in JSON");
     jsonWriter.Begin(jsonListing.channel, QELT_VERSION, StartedText(), s.extDescPrefix);
   }
+  if (zip.enabled) zip.channel = open(zip, " in ZIP");
   if (AnsiLinesWanted()) {
     // The text colour alone on the first line, so that the banner shows in it.
     AnsiLine(colours.textColour);
@@ -210,14 +237,52 @@ void Listings::AreaIndex(const board::AreaList& areas) {
   TextLine("");
 }
 
-void Listings::Finish() {
+void Listings::AreaIndex(const std::vector<std::pair<long, const board::Area*>>& areas) {
+  for (const auto& shown : areas) {
+    const long n = shown.first;
+    const board::Area& area = *shown.second;
+    const std::string href = "#" + AreaAnchor(n);
+    Text text;
+    AppendIndexLine(text, n, area);
+    const html::Link link{0, text.size(), href};
+    Line([&](int channel) { WriteIndexLine(channel, n, area); },
+         [&](Text& line) { line += text; }, &link);
+  }
+  TextLine("");
+}
+
+void Listings::End() {
   // The terminal's colours reset, in the ANSI listing alone.
   if (AnsiLinesWanted()) AnsiLine("\x1b[0m");
   if (web.Open()) page.End();
   if (jsonListing.Open()) jsonWriter.End();
+  if (zip.Open()) {
+    for (const Listing* listing : {&ascii, &ansi}) {
+      if (listing->Open()) textio::CopyWrites(listing->channel, nullptr);
+    }
+    std::vector<zip::Member> members;
+    if (ascii.Open()) members.push_back({zip::MemberName(ascii.name), asciiCopy_});
+    if (ansi.Open()) members.push_back({zip::MemberName(ansi.name), ansiCopy_});
+    textio::WriteText(zip.channel, zip::Archive(members, zipStamp));
+    asciiCopy_ = Text();
+    ansiCopy_ = Text();
+  }
+}
+
+void Listings::Finish(Listings* others) {
+  End();
+  Listings none(*settings_, Files{});
+  Listings& o = others != nullptr ? *others : none;
+  if (others != nullptr) o.End();
   // Every new listing reaches the disk before any takes its name.
-  textio::CloseTogether({ascii.channel, ansi.channel, web.channel, jsonListing.channel});
-  for (Listing* listing : {&ascii, &ansi, &web, &jsonListing}) listing->channel = 0;
+  textio::CloseTogether({ascii.channel, ansi.channel, web.channel, jsonListing.channel,
+                         zip.channel, o.ascii.channel, o.ansi.channel, o.web.channel,
+                         o.zip.channel});
+  for (Listings* l : {this, &o}) {
+    for (Listing* listing : {&l->ascii, &l->ansi, &l->web, &l->jsonListing, &l->zip}) {
+      listing->channel = 0;
+    }
+  }
 }
 
 }  // namespace listings

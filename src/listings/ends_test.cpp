@@ -29,7 +29,7 @@ TEST(Listings, AreaIndexLinesAreNeverBroken) {
   areas.areaCount = 1000;
   std::string name = dir + "/INDEX.TXT";
   Listings listings(config.settings);
-  listings.ascii = {true, textio::FreeChannel()};
+  listings.ascii = {true, textio::FreeChannel(), name};
   textio::OpenText(name, textio::OpenMode::Output, listings.ascii.channel);
   listings.AreaIndex(areas);
   textio::CloseChannel(listings.ascii.channel);

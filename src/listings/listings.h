@@ -13,15 +13,21 @@
 // listing is open. A new listing is one more Listing here, opened, fed and
 // closed with the others.
 //
+// One Listings writes one set: the full listings, the new-files listings
+// (NewFiles), or one area's listing (AreaFilesOf). A set may pack its ASCII
+// and ANSI listings into a zip archive as well, written and closed with them.
+//
 // A listing is written to a temporary file beside it and takes its name only
 // when the run closes all of them in order at its end: after a fatal error, an
 // interrupt or a full disk the callers still find last night's listings whole
 // (or none, where there were none), never one cut off in the middle.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "account/account.h"
@@ -51,16 +57,27 @@ class Listings {
   struct Listing {
     bool enabled = false;  // the configuration asks for it
     int channel = 0;       // 0 while not open
+    Text name;             // the file, as the configuration names it
     bool Open() const { return channel != 0; }
   };
 
-  // The listings that the settings enable, and their colours wrapped into
-  // prefixes. Opens nothing. The settings must outlive the listings.
+  // The files of another set of listings; a form that is not enabled is not
+  // written. The zip archive packs the ASCII listing and the ANSI one.
+  struct Files {
+    Listing ascii, ansi, web, zip;
+  };
+
+  // The full listings that the settings enable (AVAIL, AVAILANSI, AVAILHTML,
+  // AVAILJSON, AVAILZIP), and their colours wrapped into prefixes. Opens
+  // nothing. The settings must outlive the listings.
   explicit Listings(const board::Settings& settings);
+  // Another set of listings, written in the same forms.
+  Listings(const board::Settings& settings, const Files& files);
 
   bool AnyEnabled() const {
-    return ascii.enabled || ansi.enabled || web.enabled || jsonListing.enabled;
+    return ascii.enabled || ansi.enabled || web.enabled || jsonListing.enabled || zip.enabled;
   }
+  bool AnyOpen() const { return ascii.Open() || ansi.Open() || web.Open(); }
   // True when the ANSI listing's lines are wanted: the ANSI listing, the web
   // listing or both are open.
   bool AnsiLinesWanted() const { return ansi.Open() || web.Open(); }
@@ -85,6 +102,11 @@ class Listings {
   // with nothing written. The console then shows the listings announced up to
   // that one, as if they had been opened in turn.
   void Check(const board::Config& config, account::Account& account) const;
+  // Every file that Check checks, in its order: the full listings (ASCII,
+  // ANSI, web, JSON, zip), the new-files ones (ASCII, ANSI, web, zip), then
+  // each area's own (ASCII, ANSI); the ones the run locks beside its
+  // catalogues.
+  static std::vector<Text> FilesWritten(const board::Config& config);
   // Opens every enabled listing, each announced on the console, with its
   // preamble: ASCII first, then ANSI, then web, then JSON. The web page's
   // title is HTMLTITLE, else the first HEADER line, else the banner, each
@@ -93,6 +115,8 @@ class Listings {
   // The area index: one line per area, then an empty line. In the web
   // listing each line links to its area's anchor.
   void AreaIndex(const board::AreaList& areas);
+  // The same for some of the areas, each with its number.
+  void AreaIndex(const std::vector<std::pair<long, const board::Area*>>& areas);
   // Every line of the block, formatted in the scope.
   void Block(const board::TemplateBlock& block, const board::Scope& scope);
   // An area begins: the web page's anchor of the area stands before its
@@ -103,9 +127,13 @@ class Listings {
   void AreaEnds(const board::TemplateBlock& dirFooter, const board::Scope& scope,
                 const json::Figures& figures);
   // Ends the listings (the ANSI reset line, the page's end, the JSON
-  // document's end) and closes them together: each takes its name only when
-  // all have reached the disk.
-  void Finish();
+  // document's end, the zip archive) and closes them together with
+  // `others`' (ended too): each takes its name only when all have reached
+  // the disk.
+  void Finish(Listings* others = nullptr);
+  // Ends the listings without closing them; the zip archive is written
+  // whole, its members stamped with `zipStamp`.
+  void End();
 
   // --- the lines of the catalogue's entries
   // A non-file entry, whole, in the text colour.
@@ -134,6 +162,7 @@ class Listings {
       ansi_part(ansiLine_);
       AnsiLine(ansiLine_, link);
     }
+    if (also != nullptr) also->Line(ascii_part, ansi_part, nullptr);
   }
   // One line of the same text in both, the ANSI one after `ansi_prefix`.
   void TextLine(std::string_view text, std::string_view ansi_prefix = {});
@@ -148,7 +177,18 @@ class Listings {
   Listing ansi;
   Listing web;
   Listing jsonListing;
+  Listing zip;
   bool webLinks = false;  // HTMLBASE was given
+  // The open announces nothing on the console (an area's listing, opened in
+  // the middle of the area's console line).
+  bool quiet = false;
+  // The time the zip archive's members carry: the run's start, in seconds
+  // since 1970.
+  std::int64_t zipStamp = 0;
+  // While set, every line (a template line, an entry's line, a line as it
+  // is) is also written to these listings, in their forms: an area's own
+  // listing receives the area's lines so.
+  Listings* also = nullptr;
   // The web listing's writer; begun when the web listing is opened.
   html::Page page;
   // The JSON listing's writer; begun when the JSON listing is opened.
@@ -177,6 +217,63 @@ class Listings {
   std::optional<std::string> linkDirectory_;
   std::string address_;  // the web address of the file at hand
   std::vector<Text> blockLines_;  // a block's lines as written, for the JSON listing
+  // What the ASCII and ANSI listings were given, for the zip archive.
+  Text asciiCopy_;
+  Text ansiCopy_;
 };
+
+// The new-files listing (AVAILNEW, AVAILNEWANSI, AVAILNEWHTML, AVAILNEWZIP):
+// the present files dated no more than NEWDAYS whole days before the run's
+// day, kept area by area while the area pass goes on and written whole after
+// it, when it is known which areas have new files. Each new file's line is
+// written as in the full listing.
+class NewFiles {
+ public:
+  // `today`: the run's day, as DayNumber counts it.
+  NewFiles(const board::Settings& settings, long today);
+  // The area whose files follow.
+  void AreaBegins(long number, const board::Area& a);
+  // A present file of the area, kept when it is new.
+  void Present(const FileEntry& e, const doskit::FoundFile& f);
+  void AreaEnds();
+  // Writes the listing behind its preamble: the NEWHEADER lines (HEADER's
+  // without them), the index of the areas shown, each area with new files
+  // between its DIRHEADER and DIRFOOTER lines, the NEWFOOTER lines (FOOTER's).
+  // !C shows the areas shown, !H to !K their new files and bytes.
+  void Write(const board::Config& config);
+
+  Listings listings;
+
+ private:
+  struct Entry {
+    Text entry, writtenName, name, description;
+    doskit::FoundFile file;
+  };
+  struct Shown {
+    long number = 0;
+    const board::Area* area = nullptr;
+    std::vector<Entry> entries;
+    std::int64_t bytes = 0;
+  };
+  long today_;
+  long days_;
+  Shown area_;  // the area at hand
+  std::vector<Shown> shown_;
+};
+
+// The files of the new-files listing.
+Listings::Files NewFilesOf(const board::Settings& settings);
+// The files of an area's own listing: AREALIST and AREALISTANSI joined to the
+// area's path.
+Listings::Files AreaFilesOf(const board::Settings& settings, const board::Area& a);
+// True when `name` (folded, as the scan and "/U" hold it) is one of the
+// area's own listings, which are never taken for the area's files.
+bool IsAreaListing(const board::Settings& settings, std::string_view name);
+
+// The number of the day since 1 January 1970 (Gregorian calendar).
+long DayNumber(int year, int month, int day);
+// True when the file's date is no more than `days` whole days before the day
+// `today`, or after it. A date that names no day is never new.
+bool IsNew(const doskit::FoundFile& f, long today, long days);
 
 }  // namespace listings

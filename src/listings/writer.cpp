@@ -55,11 +55,19 @@ void NameField(std::string_view name, Text& field) {
 
 }  // namespace
 
-Listings::Listings(const board::Settings& settings) : settings_(&settings) {
-  ascii.enabled = settings.asciiEnabled;
-  ansi.enabled = settings.ansiEnabled;
-  web.enabled = settings.htmlEnabled;
-  jsonListing.enabled = settings.jsonEnabled;
+Listings::Listings(const board::Settings& settings)
+    : Listings(settings, {{settings.asciiEnabled, 0, settings.asciiFileName},
+                          {settings.ansiEnabled, 0, settings.ansiFileName},
+                          {settings.htmlEnabled, 0, settings.htmlFileName},
+                          {settings.zipEnabled, 0, settings.zipFileName}}) {
+  jsonListing = {settings.jsonEnabled, 0, settings.jsonFileName};
+}
+
+Listings::Listings(const board::Settings& settings, const Files& files) : settings_(&settings) {
+  ascii = files.ascii;
+  ansi = files.ansi;
+  web = files.web;
+  zip = files.zip;
   webLinks = settings.htmlLinks;
   const board::ColourSet& c = settings.colours;
   colours = {board::WrapColour(c.nameColour),    board::WrapColour(c.sizeColour),
@@ -78,6 +86,7 @@ void Listings::TextLine(std::string_view text, std::string_view ansi_prefix) {
     ansiLine_ += text;
     EntryAnsiLine(nullptr);
   }
+  if (also != nullptr) also->TextLine(text, ansi_prefix);
 }
 
 void Listings::EntryAnsiLine(const html::Link* link) {
@@ -194,6 +203,7 @@ void Listings::Missing(const FileEntry& e) {
     file.description = description;
     jsonWriter.File(file);
   }
+  if (also != nullptr) also->Missing(e);
 }
 
 void Listings::Present(const FileEntry& e, const doskit::FoundFile& f) {
@@ -254,6 +264,7 @@ void Listings::Present(const FileEntry& e, const doskit::FoundFile& f) {
     if (FileAddresses()) file.link = address_;
     jsonWriter.File(file);
   }
+  if (also != nullptr) also->Present(e, f);
 }
 
 }  // namespace listings

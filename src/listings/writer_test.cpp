@@ -125,8 +125,8 @@ TEST_F(ListingsTest, BlockGoesToTheOpenListings) {
   for (const Case& c : cases) {
     fs::remove(ascii);
     fs::remove(ansi);
-    listings.ascii = {c.ascii, 0};
-    listings.ansi = {c.ansi, 0};
+    listings.ascii = {c.ascii, 0, ascii};
+    listings.ansi = {c.ansi, 0, ansi};
     if (c.ascii) {
       listings.ascii.channel = textio::FreeChannel();
       textio::OpenText(ascii, textio::OpenMode::Output, listings.ascii.channel);

@@ -11,6 +11,7 @@
 #include "host/host.h"
 #include "run/fields.h"
 #include "runlog/runlog.h"
+#include "zip/zip.h"
 
 namespace run {
 namespace {
@@ -80,8 +81,9 @@ class ConfigReader {
   }
   // A value that is not of its keyword's kind: it stops the run, as an
   // unknown keyword does, once the whole file has been read.
-  void Refuse(const Text& text) {
-    const Text line = entryPlace_ + ": " + text;
+  void Refuse(const Text& text) { Refuse(entryPlace_, text); }
+  void Refuse(const Text& place, const Text& text) {
+    const Text line = place + ": " + text;
     host::ErrorLine(line);
     config_.unknownKeywords.push_back(line);
     config_.settings.ConfigErrorSeen = true;
@@ -160,6 +162,32 @@ void ReportUnknown(const ConfigReader& in, const Text& keyword, Config& config) 
   config.settings.ConfigErrorSeen = true;
 }
 
+// Where the entries stand that the whole configuration must agree with.
+struct Places {
+  Text zip;     // AVAILZIP
+  Text newZip;  // AVAILNEWZIP
+};
+
+// A zipped list packs the ASCII listing, so that one must be written.
+void CheckZips(ConfigReader& in, const Places& places, const Config& config) {
+  const Settings& s = config.settings;
+  if (s.zipEnabled && !s.asciiEnabled) {
+    in.Refuse(places.zip, "AVAILZIP: there is no AVAIL listing to pack");
+  }
+  if (s.newZipEnabled && !s.newAsciiEnabled) {
+    in.Refuse(places.newZip, "AVAILNEWZIP: there is no AVAILNEW listing to pack");
+  }
+}
+
+// A file name of the new listings' keywords, mapped by DRIVE like AVAIL's.
+void ReadFileName(ConfigReader& in, const Text& keyword, bool& enabled, Text& file_name,
+                  Text Settings::*member) {
+  enabled = true;
+  file_name = in.Field("file name");
+  in.paths.push_back(
+      {in.EntryPlace(), keyword, [member](Config& c) -> Text& { return c.settings.*member; }});
+}
+
 // DRIVE's letter: one letter, with or without its colon.
 char DriveLetterField(const Text& field) {
   const Text letter = Capitals(field);
@@ -172,7 +200,7 @@ char DriveLetterField(const Text& field) {
 
 // Reads the fields of one entry after its keyword (given in capitals); false
 // when the keyword is none of the table's.
-bool ReadEntry(ConfigReader& in, const Text& word, Config& s) {
+bool ReadEntry(ConfigReader& in, const Text& word, Config& s, Places& places) {
   Settings& settings = s.settings;
   if (word == "REM") {
     in.DropLine();  // the rest of the line
@@ -250,6 +278,41 @@ bool ReadEntry(ConfigReader& in, const Text& word, Config& s) {
   } else if (word == "AVAILJSON") {
     settings.jsonEnabled = true;
     settings.jsonFileName = in.Field("file name");
+  } else if (word == "AVAILNEW") {
+    ReadFileName(in, word, settings.newAsciiEnabled, settings.newAsciiFileName,
+                 &Settings::newAsciiFileName);
+  } else if (word == "AVAILNEWANSI") {
+    ReadFileName(in, word, settings.newAnsiEnabled, settings.newAnsiFileName,
+                 &Settings::newAnsiFileName);
+  } else if (word == "AVAILNEWHTML") {
+    ReadFileName(in, word, settings.newHtmlEnabled, settings.newHtmlFileName,
+                 &Settings::newHtmlFileName);
+  } else if (word == "NEWDAYS") {
+    if (const auto days = WholeNumber(in.Field("days"), 9999)) {
+      settings.newDays = *days;
+    } else {
+      in.Refuse("NEWDAYS takes a number of days, a whole number from 0 to 9999");
+    }
+  } else if (word == "AREALIST") {
+    // A name in each area's directory: no drive of its own.
+    settings.areaAsciiEnabled = true;
+    settings.areaAsciiFileName = in.Field("file name");
+  } else if (word == "AREALISTANSI") {
+    settings.areaAnsiEnabled = true;
+    settings.areaAnsiFileName = in.Field("file name");
+  } else if (word == "AVAILZIP" || word == "AVAILNEWZIP") {
+    const bool full = word == "AVAILZIP";
+    ReadFileName(in, word, full ? settings.zipEnabled : settings.newZipEnabled,
+                 full ? settings.zipFileName : settings.newZipFileName,
+                 full ? &Settings::zipFileName : &Settings::newZipFileName);
+    (full ? places.zip : places.newZip) = in.EntryPlace();
+    if (!zip::Available()) {
+      in.Refuse(word + ": this qelt was built without libarchive and writes no zip archives");
+    }
+  } else if (word == "NEWHEADER") {
+    ReadTemplateLine(in, word, s.newHeader);
+  } else if (word == "NEWFOOTER") {
+    ReadTemplateLine(in, word, s.newFooter);
   } else if (word == "HEADER") {
     ReadTemplateLine(in, word, s.header);
   } else if (word == "FOOTER") {
@@ -335,6 +398,7 @@ Config ReadConfiguration(const Text& file_name) {
   Config config;
   config.ConfigFileName = file_name;
   ConfigReader in(file_name, config);
+  Places places;
   while (!in.AtEnd()) {
     // A fatal error while an entry is read names the line of its keyword.
     const Text place = in.Place();
@@ -344,12 +408,13 @@ Config ReadConfiguration(const Text& file_name) {
     if (word.empty()) continue;  // an empty line, a line of blanks, a lone comma
     // An unknown keyword reads no fields: what follows it is taken as the next
     // keyword, and may be reported in turn.
-    if (!ReadEntry(in, word, config)) {
+    if (!ReadEntry(in, word, config, places)) {
       ReportUnknown(in, keyword, config);
       if (keyword.front() == '#') in.HintComments();
     }
   }
   in.Close();
+  CheckZips(in, places, config);
   // A drive letter at the start of a path stands for the host directory
   // that DRIVE gives it; a letter without one cannot be found on this host.
   for (const ConfigReader::PathField& p : in.paths) {

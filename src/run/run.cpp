@@ -41,20 +41,16 @@ void ShowUsage() {
   for (std::string_view line : UsageLines()) ConsoleLine(line);
 }
 
-// The files that the run writes: the listings, in the order they are
-// opened, and then the catalogue of every area whose "/U" or "/W" changes
-// it. `listings` receives how many of them are listings.
+// The files that the run writes: the listings (with the zipped lists and
+// every area's own listing), in the order they are opened, and then the
+// catalogue of every area whose "/U" or "/W" changes it. `listings`
+// receives how many of them are listings.
 std::vector<Text> FilesWritten(const board::Config& config, std::size_t& listings) {
-  const board::Settings& settings = config.settings;
-  std::vector<Text> names;
-  if (settings.asciiEnabled) names.push_back(settings.asciiFileName);
-  if (settings.ansiEnabled) names.push_back(settings.ansiFileName);
-  if (settings.htmlEnabled) names.push_back(settings.htmlFileName);
-  if (settings.jsonEnabled) names.push_back(settings.jsonFileName);
+  std::vector<Text> names = listings::Listings::FilesWritten(config);
   listings = names.size();
   for (long n = 1; n <= config.areaList.areaCount; ++n) {
     const board::Area& a = config.areaList.areas[static_cast<std::size_t>(n)];
-    for (Text& name : area::FilesWritten(settings, a)) names.push_back(std::move(name));
+    for (Text& name : area::FilesWritten(config.settings, a)) names.push_back(std::move(name));
   }
   return names;
 }
@@ -114,7 +110,10 @@ int Main(int argc, char** argv, std::unique_ptr<account::Account>& account) {
   // A dry run's standard output is its report; a quiet run leaves what went
   // wrong to standard error. Either way the transcript goes nowhere.
   if (dry_run || options.quiet) host::ConsoleSilence();
+  // The run's start: its clock for the elapsed time, its day for the new
+  // files, its moment for the zipped lists.
   const float start = textio::ClockSeconds();
+  const host::ClockReading started = host::ReadClock();
   textio::ClearScreen();
   ConsoleLine(BannerText);
   ConsoleLine("");
@@ -135,8 +134,14 @@ int Main(int argc, char** argv, std::unique_ptr<account::Account>& account) {
   // The colours as read stay in the settings; the listings hold them wrapped.
   area::Run run{config, mode, *account, listings::Listings(config.settings), {}};
   run.keepGoing = options.keepGoing;
+  listings::NewFiles new_files(config.settings,
+                               listings::DayNumber(started.year, started.month, started.day));
+  run.newFiles = &new_files;
+  run.listings.zipStamp = started.epoch;
+  new_files.listings.zipStamp = started.epoch;
   ConsoleLine("");
-  if (!run.listings.AnyEnabled()) {
+  if (!run.listings.AnyEnabled() && !new_files.listings.AnyEnabled() &&
+      !config.settings.areaAsciiEnabled && !config.settings.areaAnsiEnabled) {
     ConsoleLine("NO OUTPUT DEFINED!  USE AVAIL OR AVAILANSI!");
     // Also where cron looks, with every keyword that names a listing.
     host::ErrorLine("qelt: " + config.ConfigFileName +
@@ -153,6 +158,7 @@ int Main(int argc, char** argv, std::unique_ptr<account::Account>& account) {
   if (mode == area::Mode::Write) {
     LockFilesWritten(run);
     run.listings.Open(config);
+    new_files.listings.Open(config);
   } else {
     // Each listing as its open would find it: the temporary file that
     // replaces it is made in its directory.
@@ -168,7 +174,8 @@ int Main(int argc, char** argv, std::unique_ptr<account::Account>& account) {
   }
   // Behind the pass, !D shows the number after the last area.
   run.listings.Block(config.footer, {config, run.counters, areas.areaCount + 1, nullptr});
-  run.listings.Finish();
+  new_files.Write(config);
+  run.listings.Finish(&new_files.listings);
 
   // The first line end finishes the last area's console line.
   textio::EndLine(kConsole);
