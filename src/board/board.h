@@ -149,6 +149,13 @@ struct Config {
   // do), and entries that a dry run warns about.
   std::vector<Text> unknownKeywords;
   std::vector<Text> configWarnings;
+  // Where each listing's name and the log's was set, for a failure on it:
+  // the name as the run uses it, and "QELT.CFG:3: AVAIL sets ...".
+  struct NamePlace {
+    Text name;
+    Text line;
+  };
+  std::vector<NamePlace> namePlaces;
 };
 
 // The counters of the run. They never wrap: they are wide integers.

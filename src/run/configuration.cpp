@@ -421,7 +421,16 @@ Config ReadConfiguration(const Text& file_name) {
     Text& path = p.field(config);
     const auto mapped = MapDrive(path, in.drives);
     if (mapped) {
+      const bool changed = *mapped != path;
       path = *mapped;
+      if (p.keyword != "AREA") {
+        const bool relative = path.empty() || (path.front() != '/' && path.front() != '\\');
+        config.namePlaces.push_back(
+            {path, p.place + ": " + p.keyword + " sets the name \"" + path + "\"" +
+                       (changed ? Text(", its drive mapped by DRIVE") : Text()) +
+                       (relative ? ", taken from the working directory " + host::CurrentDirectory()
+                                 : Text())});
+      }
       continue;
     }
     const Text line = p.place + ": " + p.keyword + " \"" + path + "\" names the drive " +

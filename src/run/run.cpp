@@ -149,6 +149,12 @@ int Main(int argc, char** argv, std::unique_ptr<account::Account>& account) {
   }
 
   // Every listing is checked before any is opened, or anything locked.
+  // A failure on a listing's name is followed by the line that set it.
+  std::vector<std::unique_ptr<textio::ErrorNotes>> name_notes;
+  for (const board::Config::NamePlace& p : config.namePlaces) {
+    name_notes.push_back(
+        std::make_unique<textio::ErrorNotes>(std::vector<std::string>{p.line}, p.name));
+  }
   run.listings.Check(config, *account);
   // A file the sysop marked read-only stops the run before anything changes,
   // not after the areas before its own have been written.

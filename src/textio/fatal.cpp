@@ -10,8 +10,25 @@
 namespace textio {
 namespace {
 
-// State: the lines of the ErrorNotes alive, oldest first.
-std::vector<std::string> current_notes;
+// State: the lines of the ErrorNotes alive, oldest first, each with the
+// subject it is about (empty: any).
+struct Note {
+  std::string about;
+  std::string line;
+};
+std::vector<Note> current_notes;
+
+std::vector<std::string> NotesFor(std::string_view subject) {
+  std::vector<std::string> lines;
+  for (const Note& note : current_notes) {
+    // The name alone, or followed by the host path it resolved to.
+    const bool about = note.about.empty() || subject == note.about ||
+                       (subject.substr(0, note.about.size()) == note.about &&
+                        subject.substr(note.about.size(), 2) == " (");
+    if (about) lines.push_back(note.line);
+  }
+  return lines;
+}
 
 // State: the outermost subject alive; empty when none is.
 std::string_view current_subject;
@@ -91,19 +108,23 @@ FatalError internal::MakeFatal(int number, const CallSite& site) {
   error.message = MessageText(number);
   error.unit = UnitOf(site.file_name());
   error.subject = std::string(current_subject);
-  error.notes = current_notes;
+  error.notes = NotesFor(error.subject);
   Locate(site, error);
   return error;
 }
 
 FatalError internal::MakeFatal(int number, const CallSite& site, std::string_view subject) {
   FatalError error = MakeFatal(number, site);
-  if (!subject_held) error.subject = std::string(subject);
+  if (!subject_held) {
+    error.subject = std::string(subject);
+    error.notes = NotesFor(error.subject);
+  }
   return error;
 }
 
-ErrorNotes::ErrorNotes(std::vector<std::string> lines) : count_(lines.size()) {
-  for (std::string& line : lines) current_notes.push_back(std::move(line));
+ErrorNotes::ErrorNotes(std::vector<std::string> lines, std::string_view about)
+    : count_(lines.size()) {
+  for (std::string& line : lines) current_notes.push_back({std::string(about), std::move(line)});
 }
 
 ErrorNotes::~ErrorNotes() {

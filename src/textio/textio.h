@@ -118,10 +118,12 @@ class ErrorSubject {
 // What a fatal error raised while it is alive adds on lines of its own
 // behind its line on standard error and in the log: the configuration line
 // that set the path that failed, and what the reader warned about that line.
-// Notes of several live objects come in the order they were made.
+// Notes of several live objects come in the order they were made. Notes
+// `about` a name go only with an error whose subject is that name (or the
+// name and the host path it resolved to).
 class ErrorNotes {
  public:
-  explicit ErrorNotes(std::vector<std::string> lines);
+  explicit ErrorNotes(std::vector<std::string> lines, std::string_view about = {});
   ~ErrorNotes();
   ErrorNotes(const ErrorNotes&) = delete;
   ErrorNotes& operator=(const ErrorNotes&) = delete;
