@@ -18,6 +18,7 @@
 #   one area of 50,000 files, steady                                  1.5x c
 #   10 areas x 50,000 files, steady                                   1.5x c, peak memory < 100 MiB
 #   time per entry, steady, one area of 1,000 to 1,000,000 files      within 1.3x of each other
+#     (the time a run takes beyond that of a run over one empty area)
 #
 # Beside the wall times stand qelt's processor time (user and system) and its
 # ratio to the C floor's: on a shared machine it moves less than the wall
@@ -204,21 +205,31 @@ bench_board() {
   [ "$mode" = first ] && restore "$board"
   peak=$(cd "$board" && peak_kib "$qelt" QELT.CFG)
   peak_mib=$(calc "$peak / 1024")
-  per_entry["${areas}x${files}"]=$(calc "$qelt_s / $entries")
-  printf '%-10s %-6s %8d %7.3f %7.3f %7.3f %7.3f %6.2f %6.2f %-9s %-7s %7.2f %9.0f %8.1f\n' \
+  per_second=-
+  if [ "$entries" -gt 0 ]; then
+    per_second=$(printf '%.0f' "$(calc "$entries / $qelt_s")")
+    # The steady time an entry adds: the run's time beyond that of a run
+    # over an empty area (start, configuration, listings' ends).
+    [ -z "${empty_s:-}" ] || per_entry["${areas}x${files}"]=$(calc "($qelt_s - $empty_s) / $entries")
+  else
+    empty_s=$qelt_s
+  fi
+  printf '%-10s %-6s %8d %7.3f %7.3f %7.3f %7.3f %6.2f %6.2f %-9s %-7s %7.2f %9s %8.1f\n' \
     "${areas}x${files}" "$mode" "$entries" "$floor_s" "$c_s" "$qelt_s" "$qelt_cpu" \
     "$(calc "$qelt_s / $floor_s")" "$(calc "$qelt_s / $c_s")" "$shown" "$v" \
-    "$(calc "$qelt_cpu / $c_cpu")" "$(calc "$entries / $qelt_s")" "$peak_mib"
+    "$(calc "$qelt_cpu / $c_cpu")" "$per_second" "$peak_mib"
 }
 
+# An empty area first: what a run costs besides its entries.
+bench_board 1 0 steady - -
 bench_board 100 1000 first 1.5 find
 bench_board 100 1000 steady 1.5 c
 bench_board 1 50000 steady 1.5 c
 bench_board 10 50000 steady 1.5 c
 verdict "$peak_mib" 100
 printf '%-10s %-6s %-70s %-7s\n' "10x50000" memory "peak $(printf '%.1f' "$peak_mib") MiB, target 100" "$v"
-# Time per entry, steady, in one area of 1,000 to 1,000,000 files: the
-# largest against the smallest of them.
+# The steady time per entry (beyond the empty area's run) in one area of
+# 1,000 to 1,000,000 files: the largest against the smallest of them.
 sizes=(1000 10000 50000 200000 1000000)
 for files in "${sizes[@]}"; do
   [ "$files" = 50000 ] || bench_board 1 "$files" steady - -
