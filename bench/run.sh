@@ -18,7 +18,7 @@
 #   one area of 50,000 files, steady                                  1.5x c
 #   10 areas x 50,000 files, steady                                   1.5x c, peak memory < 100 MiB
 #   time per entry, steady, one area of 1,000 to 1,000,000 files      within 1.3x of each other
-#     (the time a run takes beyond that of a run over one empty area)
+#     (the processor time a run takes beyond that of a run over one empty area)
 #
 # Beside the wall times stand qelt's processor time (user and system) and its
 # ratio to the C floor's: on a shared machine it moves less than the wall
@@ -208,11 +208,13 @@ bench_board() {
   per_second=-
   if [ "$entries" -gt 0 ]; then
     per_second=$(printf '%.0f' "$(calc "$entries / $qelt_s")")
-    # The steady time an entry adds: the run's time beyond that of a run
-    # over an empty area (start, configuration, listings' ends).
-    [ -z "${empty_s:-}" ] || per_entry["${areas}x${files}"]=$(calc "($qelt_s - $empty_s) / $entries")
+    # The steady time an entry adds: the run's processor time beyond that of
+    # a run over an empty area (start, configuration, listings' ends). The
+    # processor time, since on a busy machine the wall time of a small
+    # board is mostly noise.
+    [ -z "${empty_cpu:-}" ] || per_entry["${areas}x${files}"]=$(calc "($qelt_cpu - $empty_cpu) / $entries")
   else
-    empty_s=$qelt_s
+    empty_cpu=$qelt_cpu
   fi
   printf '%-10s %-6s %8d %7.3f %7.3f %7.3f %7.3f %6.2f %6.2f %-9s %-7s %7.2f %9s %8.1f\n' \
     "${areas}x${files}" "$mode" "$entries" "$floor_s" "$c_s" "$qelt_s" "$qelt_cpu" \
@@ -228,7 +230,7 @@ bench_board 1 50000 steady 1.5 c
 bench_board 10 50000 steady 1.5 c
 verdict "$peak_mib" 100
 printf '%-10s %-6s %-70s %-7s\n' "10x50000" memory "peak $(printf '%.1f' "$peak_mib") MiB, target 100" "$v"
-# The steady time per entry (beyond the empty area's run) in one area of
+# The steady processor time per entry (beyond the empty area's run) in one area of
 # 1,000 to 1,000,000 files: the largest against the smallest of them.
 sizes=(1000 10000 50000 200000 1000000)
 for files in "${sizes[@]}"; do
