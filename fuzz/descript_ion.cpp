@@ -47,9 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(back.size() == 1 && back[0].name == e.name && back[0].text == e.text);
     wanted.push_back({e.name, LinesOf(e.text)});
   }
-  const auto same = [](std::string_view a, std::string_view b) { return a == b; };
+  const auto key = [](std::string_view name) { return std::string(name); };
   const std::vector<diz::DescriptIonEntry> merged =
-      diz::ReadDescriptIon(diz::MergeDescriptIon(file, wanted, same));
+      diz::ReadDescriptIon(diz::MergeDescriptIon(file, wanted, key));
   std::size_t at = 0;
   for (const diz::DescriptIonWanted& w : wanted) {
     // Several old lines for one name merge into one.

@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "account/account.h"
@@ -140,7 +141,8 @@ class DescriptIon {
   const board::Area& area_;
   bool read_;
   mutable bool loaded_ = false;
-  mutable std::vector<diz::DescriptIonEntry> entries_;  // names folded
+  mutable std::vector<diz::DescriptIonEntry> entries_;
+  mutable std::unordered_map<Text, std::size_t> first_;  // the first entry of each folded name
 };
 
 // The files that the pass of area `a` writes, named the DOS way: its

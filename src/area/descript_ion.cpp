@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "area/area.h"
@@ -58,13 +59,16 @@ const std::string* DescriptIon::Find(const Text& name) const {
     loaded_ = true;
     bool found = false;
     entries_ = diz::ReadDescriptIon(ReadDescriptIon(area_, found));
-    for (diz::DescriptIonEntry& e : entries_) host::FoldNameInPlace(e.name);
+    // The first line for the name counts, as file managers read it.
+    first_.reserve(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      first_.try_emplace(host::FoldName(entries_[i].name), i);
+    }
   }
-  // The first line for the name counts, as file managers read it.
-  for (const diz::DescriptIonEntry& e : entries_) {
-    if (e.name == name) return e.text.empty() ? nullptr : &e.text;
-  }
-  return nullptr;
+  const auto at = first_.find(name);
+  if (at == first_.end()) return nullptr;
+  const std::string& text = entries_[at->second].text;
+  return text.empty() ? nullptr : &text;
 }
 
 void SyncDescriptIon(Run& run, const board::Area& a, const WorkingTables& t) {
@@ -102,9 +106,8 @@ void SyncDescriptIon(Run& run, const board::Area& a, const WorkingTables& t) {
   bool exists = false;
   const std::string old = ReadDescriptIon(a, exists);
   if (!exists && wanted.empty()) return;  // no descriptions, and no file to keep up
-  const std::string text = diz::MergeDescriptIon(old, wanted, [](std::string_view x, std::string_view y) {
-    return host::FoldName(x) == host::FoldName(y);
-  });
+  const std::string text =
+      diz::MergeDescriptIon(old, wanted, [](std::string_view spelt) { return host::FoldName(spelt); });
   const bool changed = !exists || text != old;
   run.account.DescriptionsSynced(TextLines(text), changed);
   if (!changed || run.mode != Mode::Write) return;

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "diz/diz.h"
@@ -101,12 +102,17 @@ std::string DescriptIonLine(std::string_view name, const std::vector<std::string
 }
 
 std::string MergeDescriptIon(std::string_view old_file, const std::vector<DescriptIonWanted>& wanted,
-                             const NamesEqual& same_name) {
+                             const NameKey& key) {
   const std::vector<DescriptIonEntry> old = ReadDescriptIon(old_file);
   // The old file's line ends are kept; a new file gets CR LF.
   const std::size_t lf = old_file.find('\n');
   const bool crlf = lf == std::string_view::npos || (lf > 0 && old_file[lf - 1] == '\r');
   const std::string_view ending = crlf ? "\r\n" : "\n";
+
+  // The old lines of each name, in their order.
+  std::unordered_map<std::string, std::vector<std::size_t>> lines_of;
+  lines_of.reserve(old.size());
+  for (std::size_t i = 0; i < old.size(); ++i) lines_of[key(old[i].name)].push_back(i);
 
   std::vector<bool> named(old.size(), false);
   std::string out;
@@ -114,10 +120,11 @@ std::string MergeDescriptIon(std::string_view old_file, const std::vector<Descri
     std::string text;
     for (std::size_t i = 0; i < w.lines.size(); ++i) text.append(i > 0 ? "\n" : "").append(w.lines[i]);
     const DescriptIonEntry* same = nullptr;
-    for (std::size_t i = 0; i < old.size(); ++i) {
-      if (!same_name(old[i].name, w.name)) continue;
-      named[i] = true;
-      if (same == nullptr && old[i].name == w.name && old[i].text == text) same = &old[i];
+    if (const auto found = lines_of.find(key(w.name)); found != lines_of.end()) {
+      for (const std::size_t i : found->second) {
+        named[i] = true;
+        if (same == nullptr && old[i].name == w.name && old[i].text == text) same = &old[i];
+      }
     }
     // A line that already says the same keeps its bytes, a program's tag
     // included, so that a second run changes nothing.

@@ -9,13 +9,10 @@
 namespace diz {
 namespace {
 
-bool AsciiEqual(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    if (up(a[i]) != up(b[i])) return false;
-  }
-  return true;
+std::string AsciiKey(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  return key;
 }
 
 TEST(DescriptIon, ReadsEachLineForm) {
@@ -73,7 +70,7 @@ TEST(DescriptIon, MergeWritesTheWantedLinesAndKeepsTheOthers) {
       {"game.zip", {"A new text", "second line"}},
       {"new.arj", {"Brand new"}},
   };
-  const std::string merged = MergeDescriptIon(old, wanted, AsciiEqual);
+  const std::string merged = MergeDescriptIon(old, wanted, AsciiKey);
   EXPECT_EQ(merged,
             "keep.txt Same text\x04\x1A" "tag\r\n"
             "game.zip A new text\\nsecond line\x04\xC2\r\n"
@@ -81,12 +78,12 @@ TEST(DescriptIon, MergeWritesTheWantedLinesAndKeepsTheOthers) {
             "zeta.zip Not in the catalogue\r\n"
             "\"other file\" also not named\r\n");
   // A second merge of the same changes nothing.
-  EXPECT_EQ(MergeDescriptIon(merged, wanted, AsciiEqual), merged);
+  EXPECT_EQ(MergeDescriptIon(merged, wanted, AsciiKey), merged);
 }
 
 TEST(DescriptIon, MergeKeepsTheOldLineEnds) {
-  EXPECT_EQ(MergeDescriptIon("x.zip old\n", {{"y.zip", {"new"}}}, AsciiEqual), "y.zip new\nx.zip old\n");
-  EXPECT_EQ(MergeDescriptIon("", {{"y.zip", {"new"}}}, AsciiEqual), "y.zip new\r\n");
+  EXPECT_EQ(MergeDescriptIon("x.zip old\n", {{"y.zip", {"new"}}}, AsciiKey), "y.zip new\nx.zip old\n");
+  EXPECT_EQ(MergeDescriptIon("", {{"y.zip", {"new"}}}, AsciiKey), "y.zip new\r\n");
 }
 
 }  // namespace

@@ -106,14 +106,16 @@ struct DescriptIonWanted {
   std::string name;
   std::vector<std::string> lines;
 };
-using NamesEqual = std::function<bool(std::string_view, std::string_view)>;
+// A name as it is compared: two names with the same key name one file.
+using NameKey = std::function<std::string(std::string_view)>;
 
 // The DESCRIPT.ION that holds a line for each of `wanted`, in its order, then
 // the lines of `old_file` for the files that `wanted` does not name, as they
 // were. A file's old line that says the same is kept byte for byte (a
-// program's tag and all). Names are compared with `same_name`; the old file's
-// line ends are kept (CR LF for a file that had none).
+// program's tag and all). Names are compared by `key`; the old file's line
+// ends are kept (CR LF for a file that had none). Each name's key is made
+// once, so a merge costs about as much as reading both.
 std::string MergeDescriptIon(std::string_view old_file, const std::vector<DescriptIonWanted>& wanted,
-                             const NamesEqual& same_name);
+                             const NameKey& key);
 
 }  // namespace diz
