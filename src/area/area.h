@@ -162,6 +162,10 @@ struct WorkingTables {
   std::vector<std::int16_t> KeepFlags{1};
   // The directory's names that match a NOFILE pattern, sorted.
   std::vector<Text> ExcludeList{1};
+  // The directory's names that are the run's own files (the catalogue, a
+  // listing, the log), sorted: never added by "/U", never listed, and an
+  // entry that names one is kept as it stands.
+  std::vector<Text> RunFiles{1};
   // What stood in the catalogue behind its text, from a stray Ctrl-Z on
   // (Ctrl-Z first), when it is more than padding; written back behind the
   // kept entries.
@@ -186,7 +190,7 @@ bool SwitchOn(std::string_view switches, std::string_view sw);
 bool WritesCatalogue(const board::Area& a);
 
 // Fills ExcludeList with every file of the area's directory that a NOFILE
-// pattern matches, and sorts it.
+// pattern matches, and RunFiles with those that the run writes; sorts both.
 void BuildExcludeList(const board::Config& config, const board::Area& a, WorkingTables& t);
 // "/U": appends to the catalogue one line (name, blank, updateText) for every
 // file of the directory that it does not name and that is not excluded, in
@@ -219,12 +223,6 @@ void WriteCatalogue(Run& run, const board::Area& a, const WorkingTables& t);
 // without descriptions or a DESCRIPT.ION gets none. A dry run tells the
 // account what it would write, and writes nothing.
 void SyncDescriptIon(Run& run, const board::Area& a, const WorkingTables& t);
-
-// The text of a catalogue after "/U" appended the lines to it, as the
-// append leaves it: a line end first where the text does not end with one,
-// the lines each with CR LF, and a tail behind a Ctrl-Z kept behind them
-// unless it is padding.
-Text TextAfterAdding(std::string_view text, const std::vector<Text>& lines);
 
 // The number of lines of a catalogue's text (up to its first Ctrl-Z), as the
 // reading step cuts them: a line ends at CR LF, a lone CR or a lone LF.

@@ -488,10 +488,10 @@ struct UpdateCase {
 
 TEST(Update, AppendsNewFilesInByteOrder) {
   // Files of the area: B.ZIP, a.zip (seen as A.ZIP), C.BAK (excluded),
-  // Z.TXT, and the catalogue itself.
+  // Z.TXT, and the catalogue itself, which is the run's file and never added.
   const UpdateCase cases[] = {
       {"named in any case, excluded, and the catalogue itself", "b.zip Named\r\n; a.zip no\r\n",
-       "b.zip Named\r\n; a.zip no\r\nA.ZIP new\r\nFILES.BBS new\r\nZ.TXT new\r\n"},
+       "b.zip Named\r\n; a.zip no\r\nA.ZIP new\r\nZ.TXT new\r\n"},
       {"a last line without its line end gets one first", "b.zip Named\r\nfiles.bbs self",
        "b.zip Named\r\nfiles.bbs self\r\nA.ZIP new\r\nZ.TXT new\r\n"},
       {"lone LF at the end is a line end", "b.zip\nfiles.bbs\n",
@@ -503,18 +503,18 @@ TEST(Update, AppendsNewFilesInByteOrder) {
       // Text behind a Ctrl-Z names nothing; the new lines go in front of the
       // Ctrl-Z, and the tail follows them, near the end or far from it.
       {"text behind a Ctrl-Z near the end", "b.zip x\r\n\x1a" "files.bbs\r\n",
-       "b.zip x\r\nA.ZIP new\r\nFILES.BBS new\r\nZ.TXT new\r\n\x1a" "files.bbs\r\n"},
+       "b.zip x\r\nA.ZIP new\r\nZ.TXT new\r\n\x1a" "files.bbs\r\n"},
       {"text behind a Ctrl-Z far from the end",
        "b.zip x\r\nfiles.bbs\x1a" + std::string(200, 'c') + "\r\n",
        "b.zip x\r\nfiles.bbs\r\nA.ZIP new\r\nZ.TXT new\r\n\x1a" + std::string(200, 'c') + "\r\n"},
       {"wildcards and continuation lines name nothing", "*.* all\r\n+ b.zip\r\nz.txt\r\n",
-       "*.* all\r\n+ b.zip\r\nz.txt\r\nA.ZIP new\r\nB.ZIP new\r\nFILES.BBS new\r\n"},
-      {"an empty catalogue", "", "A.ZIP new\r\nB.ZIP new\r\nFILES.BBS new\r\nZ.TXT new\r\n"},
+       "*.* all\r\n+ b.zip\r\nz.txt\r\nA.ZIP new\r\nB.ZIP new\r\n"},
+      {"an empty catalogue", "", "A.ZIP new\r\nB.ZIP new\r\nZ.TXT new\r\n"},
       {"a NUL behind the last line end makes a line", "b.zip x\r\n"s + '\0',
-       "b.zip x\r\n"s + '\0' + "\r\nA.ZIP new\r\nFILES.BBS new\r\nZ.TXT new\r\n"},
+       "b.zip x\r\n"s + '\0' + "\r\nA.ZIP new\r\nZ.TXT new\r\n"},
       {"lone CRs end lines", "b.zip x\rfiles.bbs\r", "b.zip x\rfiles.bbs\rA.ZIP new\r\nZ.TXT new\r\n"},
       {"a continuation line last, without its line end", "b.zip x\r\n+ more",
-       "b.zip x\r\n+ more\r\nA.ZIP new\r\nFILES.BBS new\r\nZ.TXT new\r\n"},
+       "b.zip x\r\n+ more\r\nA.ZIP new\r\nZ.TXT new\r\n"},
   };
   for (const UpdateCase& c : cases) {
     SCOPED_TRACE(c.title);

@@ -76,13 +76,10 @@ void WriteCatalogue(Run& run, const board::Area& a, const WorkingTables& t) {
   const Text catalogue = board::CatalogueName(a);
   account::Account& account = run.account;
   // The old text, for the account of what changed; read only when somebody
-  // listens. A dry run appended nothing: its old text is the one the append
-  // would have left.
+  // listens. A "/U" in the area appended nothing: its new lines are written
+  // with the rest, in one replace, in a dry run as in a real one.
   Text old_text;
-  if (account.Listening()) {
-    old_text = textio::FileBytes(catalogue);
-    if (run.mode == Mode::DryRun) old_text = TextAfterAdding(old_text, t.addedLines);
-  }
+  if (account.Listening()) old_text = textio::FileBytes(catalogue);
   const Text new_text = account.Listening() ? KeptText(t) : Text();
   // A dry run opens nothing, but fails where the run's open would: a
   // catalogue whose text changes is replaced by a temporary file made beside

@@ -186,9 +186,10 @@ Outcome Expect(const std::string& bytes, const std::string& prefix, const std::s
       std::string name;
       if (!IsContinuation(line, prefix) && NamesFile(line, prefix, name)) named.insert(name);
     }
+    // The catalogue is the run's own file: never added.
     std::string added;
     for (const std::string& file : area.files) {
-      if (named.count(file) == 0) added += file + " new\r\n";
+      if (named.count(file) == 0 && file != "FILES.BBS") added += file + " new\r\n";
     }
     if (!added.empty()) {
       std::string text = bytes.substr(0, bytes.find('\x1a'));
@@ -237,7 +238,9 @@ Outcome Expect(const std::string& bytes, const std::string& prefix, const std::s
       } else if (area.files.count(e.name) != 0) {
         found = e.name;
       }
-      if (!found.empty()) {
+      if (e.name == "FILES.BBS") {
+        // The run's own file: not listed, kept as it stands.
+      } else if (!found.empty()) {
         const std::uintmax_t size = found == "FILES.BBS" ? catalogue.size() : 0;
         out.listing += NameField(e.name) + SizeField(size) + "29-Jul-90 " + e.description + "\r\n";
         ++present;
@@ -385,7 +388,7 @@ TEST_F(Corpus, HandWrittenExpectations) {
        {"\r\n\r\n\r\n\r\n\r\n" + header,
         "ALPHAIDX.13A MISSING alpha-idx13a - Index of comp.sources.games postings, Part1/3 \r\n",
         "INDEX" + std::string(15, ' ') + "0 29-Jul-90 \r\n"},
-       {"\r\n\r\n\r\n\r\n\r\n" + header + "FILES.BBS new\r\nINDEX        \r\n"},
+       {"\r\n\r\n\r\n\r\n\r\n" + header + "INDEX        \r\n"},
        {"ALPHAIDX"}},
       {"text behind a Ctrl-Z in mid-file comes back behind the entries",
        "03-znode3-uploads-pcb-ctrlz-midfile.bbs",
@@ -401,9 +404,9 @@ TEST_F(Corpus, HandWrittenExpectations) {
        "03-znode3-uploads-pcb-ctrlz-midfile.bbs",
        "",
        "/U",
-       {},
-       {"FILES.BBS   "},
-       {"                               | Version 1.3 fixes some bugs. \r\nFILES.BBS new\r\n"
+       {"NEW.ZIP"},
+       {"NEW.ZIP     "},
+       {"                               | Version 1.3 fixes some bugs. \r\nNEW.ZIP new\r\n"
         "\x1aZIPP.LBR         8448  06-07-93  Many public domain utilities exist which can\r\n"},
        {},
        155},

@@ -117,6 +117,28 @@ void FindListable(std::string_view pattern, std::vector<Text>& names,
   }
 }
 
+// The files that the run writes and that stand in the area's directory:
+// the catalogue, and each listing and the log that is there under its own
+// name. They are the run's files, not the area's: "/U" never adds them and
+// the scan never lists them (with the size they had before the run rewrote
+// them). The temporary files are dot-names, which the directory search never
+// shows.
+void FindRunFiles(const board::Config& config, const board::Area& a, std::vector<Text>& found) {
+  const board::Settings& s = config.settings;
+  std::vector<Text> written{CatalogueName(a)};
+  if (s.asciiEnabled) written.push_back(s.asciiFileName);
+  if (s.ansiEnabled) written.push_back(s.ansiFileName);
+  if (s.htmlEnabled) written.push_back(s.htmlFileName);
+  if (!s.logFileName.empty()) written.push_back(s.logFileName);
+  for (const Text& name : written) {
+    const textio::FileIdentity file = textio::IdentifyFile(name);
+    if (!file.known || !file.exists) continue;
+    const Text here = textio::Join(a.path, name.substr(name.find_last_of("\\/") + 1));
+    if (here != name && textio::IdentifyFile(here).key != file.key) continue;
+    doskit::FindNames(here, found);
+  }
+}
+
 }  // namespace
 
 void BuildExcludeList(const board::Config& config, const board::Area& a, WorkingTables& t) {
@@ -127,6 +149,10 @@ void BuildExcludeList(const board::Config& config, const board::Area& a, Working
     FindListable(textio::Join(a.path, nofile.patterns[static_cast<std::size_t>(i)]), excluded);
   }
   quickstr::QuickSort(1, static_cast<long>(excluded.size()) - 1, excluded);
+  std::vector<Text>& run_files = t.RunFiles;
+  run_files.resize(1);
+  FindRunFiles(config, a, run_files);
+  quickstr::QuickSort(1, static_cast<long>(run_files.size()) - 1, run_files);
 }
 
 bool UpdateCatalogue(Run& run, const board::Area& a, WorkingTables& t) {
@@ -171,9 +197,10 @@ bool UpdateCatalogue(Run& run, const board::Area& a, WorkingTables& t) {
     named[static_cast<std::size_t>(search::BinSearch(files, count, name))] = kKeep;
   }
 
-  const std::vector<Text>& excluded = t.ExcludeList;
-  for (std::size_t i = 1; i < excluded.size(); ++i) {
-    named[static_cast<std::size_t>(search::BinSearch(files, count, excluded[i]))] = kKeep;
+  for (const std::vector<Text>* left_out : {&t.ExcludeList, &t.RunFiles}) {
+    for (std::size_t i = 1; i < left_out->size(); ++i) {
+      named[static_cast<std::size_t>(search::BinSearch(files, count, (*left_out)[i]))] = kKeep;
+    }
   }
   // The area's own listings are the run's files, never new files of the area.
   for (long i = 1; i <= count; ++i) {
@@ -233,11 +260,22 @@ bool UpdateCatalogue(Run& run, const board::Area& a, WorkingTables& t) {
   // Nothing new: the catalogue is left untouched.
   if (lines.empty()) return true;
   // A dry run appends nothing; the entries are taken in all the same, as the
-  // reading step would read them back.
+  // reading step would read them back. With "/W" in the area the new lines
+  // reach the catalogue with the write-back, so that it changes once: the two
+  // are one replace.
+  const bool writes_back = SwitchOn(a.switches, "/W");
   if (run.mode == Mode::Write) {
-    AppendLines(a, lines);
+    if (!writes_back) AppendLines(a, lines);
     for (const Text& added : t.added) run.account.Added(added);
-    if (!entries_whole) return false;
+    if (!entries_whole) {
+      // The write-back would carry an entry that no reading could take back.
+      if (writes_back) {
+        const Text catalogue = CatalogueName(a);
+        const textio::ErrorSubject about(catalogue);
+        textio::Fail(textio::err::kIllegalFunctionCall);
+      }
+      return false;
+    }
   } else {
     // Nothing is appended, but the run's append would fail here.
     textio::CheckWritable(board::CatalogueName(a), textio::OpenMode::Append,
@@ -246,17 +284,6 @@ bool UpdateCatalogue(Run& run, const board::Area& a, WorkingTables& t) {
   }
   for (const Text& entry : t.addedEntries) t.EntryList.push_back(entry);
   return true;
-}
-
-Text TextAfterAdding(std::string_view text, const std::vector<Text>& lines) {
-  if (lines.empty()) return Text(text);
-  Text added;
-  if (!textio::AppendWouldStartLine(text)) added += "\r\n";
-  for (const Text& line : lines) {
-    added += line;
-    added += "\r\n";
-  }
-  return textio::TextAfterAppend(text, added);
 }
 
 }  // namespace area

@@ -59,6 +59,10 @@ void ScanEntries(Run& run, const board::Area& a, WorkingTables& t) {
       t.excludedEntries.push_back(i);
       continue;
     }
+    // The run's own file: not listed, and its entry is kept as it stands.
+    if (search::BinSearch(t.RunFiles, static_cast<long>(t.RunFiles.size()) - 1, name) != 0) {
+      continue;
+    }
 
     std::optional<doskit::FoundFile> found;
     if (Listable(name)) {

@@ -65,8 +65,9 @@ struct Channel {
     std::string* copy = nullptr;  // also given every byte put, when set
   } out;
 
-  // WholeOrNothing Output: the file written instead, renamed over hostPath
-  // when the channel is closed.
+  // WholeOrNothing Output and Append: the file written instead, renamed over
+  // hostPath when the channel is closed. An append's new file starts with the
+  // old text up to where the append writes (its Appending part says where).
   //
   // Over an existing file: while `comparing`, the text put on the channel so
   // far is byte for byte the start of that file, and nothing has been
@@ -83,6 +84,7 @@ struct Channel {
     bool failedAtOpen = false;
     std::string refusal;  // what refused the temporary file (WhyRefused)
     bool synced = false;  // on the disk whole (CloseTogether): not synced again
+    bool appending = false;  // an Append channel's new file
   } replacing;
 
   // Append: where writing started, and what was there before.
@@ -100,17 +102,24 @@ struct Channel {
 // so that no further write to it is tried; the DOS number is returned.
 host::DosError Flush(Channel& ch);
 
-// For a channel just opened in Append mode: finds where writing starts and
-// keeps what lies there, and moves the file position there.
+// For a channel just opened in plain Append mode: finds where writing starts
+// and keeps what lies there, and moves the file position there.
 host::DosError StartAppend(Channel& ch);
+
+// For a channel being opened in WholeOrNothing Append mode on hostPath
+// (`exists`: a file stands there): finds where writing starts and keeps the
+// tail, as StartAppend does, and makes the temporary file beside it holding
+// the old text up to there. The channel's file is the temporary one.
+host::DosError StartReplacingAppend(Channel& ch, bool exists);
 
 // Adds to `bytes` everything from the file position to the end of the file.
 host::DosError ReadToEnd(host::FileHandle handle, std::string& bytes);
 
 // An Append channel's new text stands where the old text ended. A tail behind
 // it that is real text follows the new text again, Ctrl-Z first, so nothing
-// of the file is lost; a padding tail is cut away. Nothing for any other
-// channel.
+// of the file is lost; a padding tail is cut away (or, in a new file, never
+// written). Nothing for any other channel, nor for an append that added
+// nothing.
 host::DosError CutBehindAppend(Channel& ch);
 
 // For a channel being opened in WholeOrNothing Output mode on hostPath
@@ -135,7 +144,8 @@ std::string WhyRefused(host::DosError error, const std::string& host_path, OpenM
                        Safety safety);
 
 // Finishes a WholeOrNothing channel: it takes effect whole, or the file is
-// left as it was; a replacing text equal to the file leaves it alone.
+// left as it was; a replacing text equal to the file, or an append that added
+// nothing, leaves it alone.
 // Returns the first failure.
 host::DosError FinishWholeOrNothing(Channel& ch, Ending ending);
 

@@ -518,7 +518,11 @@ void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, 
       }
       break;
     case OpenMode::Append:
-      error = host::OpenForAppend(ch->hostPath, ch->handle);
+      if (ch->safety == Safety::WholeOrNothing) {
+        error = internal::StartReplacingAppend(*ch, path.exists);
+      } else {
+        error = host::OpenForAppend(ch->hostPath, ch->handle);
+      }
       break;
   }
   if (error != 0) {
@@ -527,7 +531,7 @@ void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, 
          site);
   }
 
-  if (mode == OpenMode::Append) {
+  if (mode == OpenMode::Append && ch->safety == Safety::Plain) {
     error = internal::StartAppend(*ch);
     if (error != 0) {
       host::CloseFile(ch->handle);

@@ -543,18 +543,50 @@ TEST_F(ChannelsTest, AppendWritesWhereTheTextEnds) {
       {"Ctrl-Z earlier", true, early, early.substr(0, 50) + "new" + early.substr(50), false},
       {"Ctrl-Z first", true, "\x1A" "b.zip", "new\x1A" "b.zip", true},
   };
-  for (const Case& c : cases) {
-    std::filesystem::remove("cat.bbs");
-    if (c.exists) Put("cat.bbs", c.before);
-    OpenText("cat.bbs", OpenMode::Append, 1);
-    EXPECT_EQ(AppendStartsLine(1), c.startsLine) << c.what;
-    Write(1, "new");
-    CloseChannel(1);
-    EXPECT_EQ(Get("cat.bbs"), c.after) << c.what;
-    EXPECT_EQ(AppendWouldStartLine(c.before), c.startsLine) << c.what;
-    EXPECT_EQ(TextAfterAppend(c.before, "new"), c.after) << c.what;
-    EXPECT_EQ(TextAfterAppend(c.before, ""), c.before) << c.what;
+  // In place, and as a new file that takes the old one's name.
+  for (Safety safety : {Safety::Plain, Safety::WholeOrNothing}) {
+    for (const Case& c : cases) {
+      std::filesystem::remove("cat.bbs");
+      if (c.exists) Put("cat.bbs", c.before);
+      OpenText("cat.bbs", OpenMode::Append, 1, safety);
+      EXPECT_EQ(AppendStartsLine(1), c.startsLine) << c.what;
+      Write(1, "new");
+      CloseChannel(1);
+      EXPECT_EQ(Get("cat.bbs"), c.after) << c.what;
+      EXPECT_EQ(Names(), std::vector<std::string>{"cat.bbs"}) << c.what;
+      EXPECT_EQ(AppendWouldStartLine(c.before), c.startsLine) << c.what;
+      EXPECT_EQ(TextAfterAppend(c.before, "new"), c.after) << c.what;
+      EXPECT_EQ(TextAfterAppend(c.before, ""), c.before) << c.what;
+    }
   }
+}
+
+// A whole-or-nothing append is a new file: its permissions are the old
+// one's, a reader that opened the old one reads the old text to its end, and
+// an append that adds nothing leaves the file alone.
+TEST_F(ChannelsTest, WholeOrNothingAppendReplacesTheFile) {
+  Put("files.bbs", "a.zip one\r\n\x1A" "b.zip behind\r\n");
+  ASSERT_EQ(::chmod("files.bbs", 0640), 0);
+  struct stat before;
+  ASSERT_EQ(::stat("files.bbs", &before), 0);
+  std::ifstream reader("files.bbs", std::ios::binary);
+  OpenText("files.bbs", OpenMode::Append, 1, Safety::WholeOrNothing);
+  Write(1, "c.zip two\r\n");
+  CloseChannel(1);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}),
+            "a.zip one\r\n\x1A" "b.zip behind\r\n");
+  struct stat after;
+  ASSERT_EQ(::stat("files.bbs", &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(Get("files.bbs"), "a.zip one\r\nc.zip two\r\n\x1A" "b.zip behind\r\n");
+
+  OpenText("files.bbs", OpenMode::Append, 1, Safety::WholeOrNothing);
+  CloseChannel(1);
+  struct stat untouched;
+  ASSERT_EQ(::stat("files.bbs", &untouched), 0);
+  EXPECT_EQ(untouched.st_ino, after.st_ino);
+  EXPECT_EQ(Names(), std::vector<std::string>{"files.bbs"});
 }
 
 TEST_F(ChannelsTest, DiskFullLeavesTheOtherChannelsWritten) {

@@ -213,11 +213,13 @@ enum class OpenMode { Input = 1, Output = 2, Append = 8 };
 // How a file that is written reaches the disk.
 //  Plain: as it is written, through the channel buffer.
 //  WholeOrNothing: the file changes only when the channel is closed with
-//    CloseChannel and everything reached the disk. Output writes a temporary
-//    file beside the target and renames it over the target on close (the
-//    target's name as stored on disk and its permissions kept); Append is
-//    undone on any failure. CloseAll, which runs on the fatal path, discards
-//    such a channel's work, so after a failure the file is as it was and no
+//    CloseChannel and everything reached the disk. The text goes to a
+//    temporary file beside the target, which is synced and renamed over the
+//    target on close (the target's name as stored on disk and its
+//    permissions kept); for Append that file starts with the old text and
+//    ends with its kept tail. A reader or a crash sees the old file or the
+//    new one whole. CloseAll, which runs on the fatal path, discards such a
+//    channel's work, so after a failure the file is as it was and no
 //    temporary file remains.
 enum class Safety { Plain, WholeOrNothing };
 

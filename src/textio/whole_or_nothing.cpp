@@ -1,6 +1,9 @@
 // The written files that take effect whole or not at all, and the append:
-// where an append starts writing, what it keeps to put back, and how a
-// WholeOrNothing channel is finished or undone.
+// where an append starts writing and what it keeps behind the new text, and
+// how a WholeOrNothing channel is finished or given up. A WholeOrNothing
+// file, written or appended to, is a new file beside the old one that takes
+// its name when it is whole and on the disk: a reader, a crash or a failure
+// finds the old text or the new one, never a part.
 
 #include <algorithm>
 #include <cstdint>
@@ -60,22 +63,6 @@ host::DosError Part(Channel& ch) {
   return error;
 }
 
-// Puts an Append channel's file back as it was at the open.
-host::DosError UndoAppend(Channel& ch) {
-  if (ch.out.written == 0) return 0;  // nothing reached the file
-  host::DiscardWrites(ch.handle);
-  host::DosError error = host::Truncate(ch.handle, ch.append.originalSize);
-  if (error == 0 && !ch.append.overwritten.empty()) {
-    error = host::SeekTo(ch.handle, ch.append.writeStart);
-    if (error == 0) {
-      const std::string& old = ch.append.overwritten;
-      error = host::WriteFile(ch.handle, old.data(), old.size());
-    }
-  }
-  if (error == 0) error = host::SyncFile(ch.handle);
-  return error;
-}
-
 // The position of the file's first Ctrl-Z, or -1; the file position is left
 // anywhere.
 std::int64_t FirstCtrlZ(host::FileHandle handle, host::DosError& error) {
@@ -93,22 +80,20 @@ std::int64_t FirstCtrlZ(host::FileHandle handle, host::DosError& error) {
   return -1;
 }
 
-}  // namespace
-
-host::DosError StartAppend(Channel& ch) {
+// Where an append to the open file starts writing, and what lies behind: the
+// channel's Appending part, read from `present`, whose size is `size`.
+host::DosError FindAppendStart(Channel& ch, host::FileHandle present, std::int64_t size) {
   // Writing starts where the text ends: at the file's first Ctrl-Z, or at its
   // end. The byte in front of that place is read too, to see how the text
   // before ends, and so is everything behind it, the file's tail.
   host::DosError error = 0;
-  std::int64_t size = 0;
-  if ((error = host::FileSize(ch.handle, size)) != 0) return error;
-  std::int64_t end = FirstCtrlZ(ch.handle, error);
+  std::int64_t end = FirstCtrlZ(present, error);
   if (error != 0) return error;
   if (end < 0) end = size;
   const std::int64_t readFrom = end > 0 ? end - 1 : 0;
   std::string bytes;
-  if ((error = host::SeekTo(ch.handle, readFrom)) != 0) return error;
-  if ((error = ReadToEnd(ch.handle, bytes)) != 0) return error;
+  if ((error = host::SeekTo(present, readFrom)) != 0) return error;
+  if ((error = ReadToEnd(present, bytes)) != 0) return error;
   const std::size_t at = static_cast<std::size_t>(end - readFrom);
   ch.append.originalSize = size;
   ch.append.writeStart = end;
@@ -116,7 +101,64 @@ host::DosError StartAppend(Channel& ch) {
   // A tail of real text follows the new text; padding is dropped.
   ch.append.keepBehind = !IsPaddingTail(ch.append.overwritten);
   ch.append.startsLine = end == 0 || bytes.empty() || bytes[0] == kCr || bytes[0] == kLf;
+  return 0;
+}
+
+// Copies the first `count` bytes of `present` to the channel's file.
+host::DosError CopyStart(Channel& ch, host::FileHandle present, std::int64_t count) {
+  host::DosError error = host::SeekTo(present, 0);
+  char block[kBufferSize];
+  for (std::int64_t left = count; error == 0 && left > 0;) {
+    const std::size_t n = left < static_cast<std::int64_t>(sizeof block)
+                              ? static_cast<std::size_t>(left)
+                              : sizeof block;
+    std::size_t got = 0;
+    error = host::ReadFile(present, block, n, got);
+    // The file shrank under the copy, which its lock should have prevented.
+    if (error == 0 && got == 0) error = err::kDeviceIoError;
+    if (error == 0) error = host::WriteFile(ch.handle, block, got);
+    left -= static_cast<std::int64_t>(got);
+  }
+  return error;
+}
+
+}  // namespace
+
+host::DosError StartAppend(Channel& ch) {
+  host::DosError error = 0;
+  std::int64_t size = 0;
+  if ((error = host::FileSize(ch.handle, size)) != 0) return error;
+  if ((error = FindAppendStart(ch, ch.handle, size)) != 0) return error;
   return host::SeekTo(ch.handle, ch.append.writeStart);
+}
+
+host::DosError StartReplacingAppend(Channel& ch, bool exists) {
+  Channel::Replacing& r = ch.replacing;
+  r.appending = true;
+  host::FileHandle present;
+  if (exists) {
+    ch.hostPath = host::LinkTarget(ch.hostPath);
+    if (host::DosError error = host::OpenReplaced(ch.hostPath, present); error != 0) return error;
+    // There, but it may be written and not read: its text cannot be carried over.
+    if (present.fd < 0 && host::IdentifyFile(ch.hostPath).exists) return err::kPathFileAccessError;
+  }
+  ch.append.created = present.fd < 0;
+  host::DosError error = 0;
+  std::int64_t size = 0;
+  if (present.fd >= 0) {
+    error = host::FileSize(present, size);
+    if (error == 0) error = FindAppendStart(ch, present, size);
+  }
+  if (error == 0) error = host::OpenTemporaryBeside(ch.hostPath, ch.handle, r.tempPath);
+  // The old text goes first into the new file; the new lines follow it.
+  if (error == 0 && present.fd >= 0) error = CopyStart(ch, present, ch.append.writeStart);
+  host::CloseFile(present);
+  if (error != 0 && ch.handle.fd >= 0) {
+    host::DiscardWrites(ch.handle);
+    host::CloseFile(ch.handle);
+    host::RemoveFile(r.tempPath);
+  }
+  return error;
 }
 
 host::DosError StartReplacing(Channel& ch, bool exists, const CallSite& site) {
@@ -153,6 +195,8 @@ host::DosError CutBehindAppend(Channel& ch) {
   if (ch.append.keepBehind) {
     return host::WriteFile(ch.handle, ch.append.overwritten.data(), ch.append.overwritten.size());
   }
+  // A new file made of the old text holds no tail to cut.
+  if (ch.replacing.appending) return 0;
   std::int64_t end = ch.append.writeStart + ch.out.written;
   return end < ch.append.originalSize ? host::Truncate(ch.handle, end) : 0;
 }
@@ -173,30 +217,20 @@ host::DosError FinishWholeOrNothing(Channel& ch, Ending ending) {
     host::CloseFile(r.present);
     return error;
   }
-  if (ending == Ending::Close) {
+  // An append that added nothing leaves the file as it is, time stamp and all.
+  const bool unchanged = r.appending && ch.out.written == 0;
+  const bool takes = ending == Ending::Close && !unchanged;
+  if (takes) {
     if (error == 0) note(CutBehindAppend(ch));
-    // A replacing file reaches the disk before it takes the old one's
-    // name, so that after a crash the name holds one of the two whole; an
-    // append needs only to have been written before it is judged.
-    if (error == 0 && !r.synced) {
-      note(ch.mode == OpenMode::Output ? host::SyncFile(ch.handle) : host::FlushFile(ch.handle));
-    }
+    // The new file reaches the disk before it takes the old one's name, so
+    // that after a crash the name holds one of the two whole; one that
+    // CloseTogether synced is on the disk already.
+    if (error == 0 && !r.synced) note(host::SyncFile(ch.handle));
   }
-  if (ch.mode == OpenMode::Output) {
-    if (ending == Ending::Discard) host::DiscardWrites(ch.handle);
-    note(host::CloseFile(ch.handle));
-    if (ending == Ending::Close && error == 0) {
-      note(host::ReplaceWith(ch.replacing.tempPath, ch.hostPath));
-    }
-    if ((ending == Ending::Discard || error != 0) && !r.tempPath.empty()) {
-      host::RemoveFile(r.tempPath);
-    }
-  } else {
-    const bool undo = ending == Ending::Discard || error != 0;
-    if (undo) note(UndoAppend(ch));
-    note(host::CloseFile(ch.handle));
-    if (undo && ch.append.created) host::RemoveFile(ch.hostPath);
-  }
+  if (!takes) host::DiscardWrites(ch.handle);
+  note(host::CloseFile(ch.handle));
+  if (takes && error == 0) note(host::ReplaceWith(r.tempPath, ch.hostPath));
+  if ((!takes || error != 0) && !r.tempPath.empty()) host::RemoveFile(r.tempPath);
   return error;
 }
 

@@ -3,11 +3,19 @@
 // first <count> (1 when not given, 0 for every one) calls of <call> whose
 // path, without trailing slashes, ends with <name> (is <name>, when it is
 // written with a leading "=") fail with <errno> (EIO,
-// EACCES, ENOMEM, EMFILE or a number). <call> is opendir, or stat for stat
-// and fstatat alike. QELT_CLOCK="<seconds since 1970>" stops the wall clock
-// (clock_gettime of CLOCK_REALTIME) at that second, so that a run's dates and
-// times are the same on every day the case runs. Every other call passes
-// through untouched.
+// EACCES, ENOMEM, EMFILE, ENOSPC or a number). <call> is opendir, stat (for
+// stat and fstatat alike), open, rename (whose new name is the path) or fsync
+// (the path of the descriptor); "<call>@<n>" lets the first n-1 matching
+// calls pass and fails from the n-th on.
+//
+// QELT_FAULT="kill <n>" instead ends the process with SIGKILL at its n-th
+// change of a file: a write, fsync, rename, unlink or ftruncate on a
+// descriptor above standard error or on a path, counted from 1, before the
+// call is made.
+//
+// QELT_CLOCK="<seconds since 1970>" stops the wall clock (clock_gettime of
+// CLOCK_REALTIME) at that second, so that a run's dates and times are the
+// same on every day the case runs. Every other call passes through untouched.
 //
 // QELT_TRACE=<file> appends one line to <file> for each fsync, fdatasync,
 // rename, renameat, renameat2 and flock the process makes, in the order made:
@@ -24,6 +32,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -35,8 +45,11 @@ struct Fault {
   std::string call;
   std::string name;
   int error = 0;
+  long skip = 0;  // matching calls that still pass before the first to fail
   long left = 0;  // calls still to fail; -1: every one
   bool active = false;
+  long killAt = 0;  // "kill <n>": the change that ends the process
+  long changes = 0;
 };
 
 int ErrorNumber(const std::string& text) {
@@ -44,6 +57,7 @@ int ErrorNumber(const std::string& text) {
   if (text == "EACCES") return EACCES;
   if (text == "ENOMEM") return ENOMEM;
   if (text == "EMFILE") return EMFILE;
+  if (text == "ENOSPC") return ENOSPC;
   return std::atoi(text.c_str());
 }
 
@@ -60,8 +74,16 @@ Fault& TheFault() {
       while (*p != '\0' && *p != ' ') ++p;
       if (p > start) words[n++] = std::string(start, p);
     }
+    if (n == 2 && words[0] == "kill") {
+      f.killAt = std::atol(words[1].c_str());
+      return f;
+    }
     if (n < 3) return f;
     f.call = words[0];
+    if (auto at = f.call.find('@'); at != std::string::npos) {
+      f.skip = std::atol(f.call.c_str() + at + 1) - 1;
+      f.call.resize(at);
+    }
     f.name = words[1];
     f.error = ErrorNumber(words[2]);
     f.left = n == 4 ? std::atol(words[3].c_str()) : 1;
@@ -81,6 +103,10 @@ bool Fails(const char* call, const char* path) {
   const bool whole = !f.name.empty() && f.name.front() == '=';
   const std::string_view name = whole ? std::string_view(f.name).substr(1) : f.name;
   if (whole ? p != name : p.size() < name.size() || p.substr(p.size() - name.size()) != name) {
+    return false;
+  }
+  if (f.skip > 0) {
+    --f.skip;
     return false;
   }
   if (f.left > 0) --f.left;
@@ -110,6 +136,12 @@ std::string PathAt(int dir, const char* path) {
   return std::string(::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "?") + "/" + path;
 }
 
+// One more change of a file; the one asked for ends the process.
+void Change() {
+  Fault& f = TheFault();
+  if (f.killAt > 0 && ++f.changes == f.killAt) ::kill(::getpid(), SIGKILL);
+}
+
 void Trace(const std::string& line) {
   static const char* file = std::getenv("QELT_TRACE");
   if (file == nullptr) return;
@@ -133,6 +165,8 @@ extern "C" {
 int fsync(int fd) {
   static auto next = Next<int (*)(int)>("fsync");
   Trace("fsync " + PathOf(fd));
+  if (fd > 2) Change();
+  if (Fails("fsync", PathOf(fd).c_str())) return -1;
   return next(fd);
 }
 
@@ -145,6 +179,8 @@ int fdatasync(int fd) {
 int rename(const char* from, const char* to) {
   static auto next = Next<int (*)(const char*, const char*)>("rename");
   Trace("rename " + PathAt(AT_FDCWD, from) + " " + PathAt(AT_FDCWD, to));
+  Change();
+  if (Fails("rename", to)) return -1;
   return next(from, to);
 }
 
@@ -192,6 +228,50 @@ int clock_gettime(clockid_t clock, struct timespec* ts) {
   ts->tv_sec = static_cast<time_t>(std::atoll(fixed));
   ts->tv_nsec = 0;
   return 0;
+}
+
+ssize_t write(int fd, const void* buffer, size_t size) {
+  static auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  if (fd > 2) Change();
+  return next(fd, buffer, size);
+}
+
+int ftruncate(int fd, off_t size) {
+  static auto next = Next<int (*)(int, off_t)>("ftruncate");
+  if (fd > 2) Change();
+  return next(fd, size);
+}
+
+int unlink(const char* path) {
+  static auto next = Next<int (*)(const char*)>("unlink");
+  Change();
+  return next(path);
+}
+
+int open(const char* path, int flags, ...) {
+  static auto next = Next<int (*)(const char*, int, ...)>("open");
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, int));
+    va_end(args);
+  }
+  if (Fails("open", path)) return -1;
+  return next(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  static auto next = Next<int (*)(const char*, int, ...)>("open64");
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, int));
+    va_end(args);
+  }
+  if (Fails("open", path)) return -1;
+  return next(path, flags, mode);
 }
 
 }  // extern "C"

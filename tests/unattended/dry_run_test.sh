@@ -27,7 +27,7 @@ expect() {  # a line the report must hold
 }
 expect 'Dry run of QELT.CFG: nothing is written.'
 expect '  /K would drop "-----------------" (1 line): it looks like a heading, but reads as a file line and names no file'
-expect '  /W would change the catalogue: 6 lines before, 2 lines after (-4)'
+expect '  /W would change the catalogue: 5 lines before, 2 lines after (-3)'
 expect 'The ASCII listing all.txt would be written.'
 expect 'The run would end with exit status 0.'
 

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # SIGINT, SIGTERM and SIGHUP end a run cleanly: a catalogue being rewritten
-# stays old or is new and whole, an append is cut back, the listings stay
+# stays old or is new and whole, an append too, the listings stay
 # old, no temporary file is left, the exit status is 128 plus the signal's
 # number. Temporary files that a killed run left are removed by the next run
 # that works on their area.
 source "$(dirname "$0")/lib.sh"
 
 # Starts qelt in the directory, waits until `trigger` holds (a temporary file
-# beside the catalogue appears, or the catalogue grows), sends the signal
+# beside the catalogue appears, the run holds one open, or the catalogue
+# changes size), sends the signal
 # `delay` seconds later and prints the exit status and whether the signal
 # came while the trigger still held.
 interrupt() {  # dir signal trigger delay
@@ -19,6 +20,18 @@ size = os.path.getsize(cat)
 def fired():
     if trigger == "temporary":
         return bool(glob.glob(os.path.join(d, "area", ".FILES.BBS.qelt-??????")))
+    if trigger == "writing":  # the run holds a temporary catalogue open
+        try:
+            fds = os.listdir("/proc/%d/fd" % p.pid)
+        except OSError:
+            return False
+        for fd in fds:
+            try:
+                if ".FILES.BBS.qelt-" in os.readlink("/proc/%d/fd/%s" % (p.pid, fd)):
+                    return True
+            except OSError:
+                pass
+        return False
     return os.path.getsize(cat) != size
 p = subprocess.Popen([qelt], cwd=d, stdin=subprocess.DEVNULL,
                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -84,7 +97,7 @@ cp "$work/before.bbs" "$a/area/FILES.BBS"
 undone=0
 for case in "SIGINT 130" "SIGTERM 143" "SIGHUP 129" "SIGINT 130" "SIGTERM 143" "SIGHUP 129"; do
   read -r sig want <<<"$case"
-  read -r status when < <(interrupt "$a" "$sig" grown 0)
+  read -r status when < <(interrupt "$a" "$sig" writing 0)
   echo "$sig: status $status"
   [ "$status" -eq "$want" ] || [ "$status" -eq 0 ] || fail "$sig during /U: exit status $status, not $want"
   if cmp -s "$a/area/FILES.BBS" "$work/before.bbs"; then
