@@ -76,7 +76,12 @@ int DirSearch::First(std::string_view specification, Match& match) {
   // empty directory: every entry of its catalogue would read as missing.
   host::DosDirectory dir = host::ViewDosDirectory(dir_part);
   if (dir.error == host::dos::kPathNotFound) return kPathNotFound;
-  if (dir.error != 0) textio::Fail(dir.error);
+  if (dir.error != 0) {
+    // The directory is at fault, not a file of it: the error names it.
+    const std::string directory = dir_part.empty() ? std::string(".") : std::string(dir_part);
+    const textio::ErrorSubject about(directory);
+    textio::Fail(dir.error);
+  }
   if (HasWildcard(pattern)) {
     view_ = std::move(dir.view);
     pattern_ = std::move(pattern);

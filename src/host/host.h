@@ -203,6 +203,8 @@ std::string LinkTarget(const std::string& host_path);
 // The temporary files of a target are named after it, hidden:
 // ".FILES.BBS.qelt-XXXXXX" beside FILES.BBS, so that a run which holds the
 // target's lock knows every such file for a leftover of a run that was killed.
+// A name too long for that to fit in 255 bytes keeps its first bytes and a
+// hash of the whole in its temporary names.
 // The mkstemp pattern for a target's temporary file.
 std::string TemporaryPattern(const std::string& host_path);
 // Removes the temporary files that runs killed before they could finish left
@@ -382,19 +384,24 @@ void OutputLine(std::string_view text);
 
 // --------------------------------------------------------------- run locks
 
-// An exclusive lock between runs on one file that the run writes: an flock
-// lock on the hidden lock file beside it (".FILES.BBS.qelt-lock"), or on the
-// file itself where no lock file can be made.
+// An exclusive lock between runs on the files that a run writes: an flock
+// lock on the directory that holds the file (the real directory, when the
+// name is a symbolic link), taken on a descriptor of the directory itself,
+// so that nothing is made for it and nothing is left behind. All files of
+// one directory share its lock.
 struct FileLock {
   int fd = -1;
-  std::string lock_path;
-  dev_t device = 0;  // the lock file's identity: two names of one file are
-  ino_t inode = 0;   // one lock, and locks are taken in this order
+  std::string dir_path;  // the directory locked ("" for the current one)
+  dev_t device = 0;      // the directory's identity: one lock per directory,
+  ino_t inode = 0;       // and locks are taken in this order
 };
-// Opens (creating) the lock file of the file at host_path.
+// Opens the directory of the file at host_path for its lock: 76 when it is
+// missing, 75 when it may not be read, 67 when no descriptor is left.
 DosError OpenLock(const std::string& host_path, FileLock& lock);
-// Takes the lock if no other run holds it; true when it is held now.
-bool TryLock(const FileLock& lock);
+// Takes the lock if no other run holds it: `held` tells whether it is held
+// now. Any failure but another holder is an error (a file system that keeps
+// no locks): the lock cannot exclude.
+DosError TryLock(const FileLock& lock, bool& held);
 // This process's id.
 long ProcessId();
 // The process id of a process that holds the lock (the host's table of locks

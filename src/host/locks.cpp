@@ -1,12 +1,12 @@
 // Locks between runs: one run at a time writes a catalogue or a listing.
 //
-// The lock is an flock(2) lock on a hidden lock file beside the file it
-// guards (".FILES.BBS.qelt-lock" beside FILES.BBS). The lock file itself is
-// never removed: a lock file that one run removes while another waits on it
-// would let a third run lock a new one at the same time. Where no lock file
-// can be made (a directory the run may not write, though it may append to
-// the catalogue), the guarded file itself is locked; an append never
-// replaces it, so the lock stays on the file that others open.
+// The lock is an flock(2) lock on the directory that holds the file it
+// guards, taken on a descriptor of the directory itself. Nothing is made for
+// it, so nothing is left behind by any run, killed or not, and the
+// directory's time stamp does not move; a lock goes with the process that
+// held it. A directory is one lock for every file of it that a run writes.
+// A lock that cannot be taken for any reason but another run holding it is
+// an error for the caller, never a run without its lock.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,8 +17,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -30,9 +32,11 @@
 namespace host {
 namespace {
 
-constexpr std::string_view kLockSuffix = ".qelt-lock";
 constexpr std::string_view kTempSuffix = ".qelt-";
 constexpr std::size_t kTempUnique = 6;  // the XXXXXX of mkstemp
+// The longest name a directory entry may have on the file systems of the
+// host (NAME_MAX of Linux, and of most others).
+constexpr std::size_t kLongestName = 255;
 
 std::string DirectoryPart(const std::string& path) {
   auto slash = path.find_last_of('/');
@@ -77,24 +81,39 @@ std::string GuardedPath(const std::string& host_path) {
   return host_path;
 }
 
+namespace {
+
+// The hidden name part of a target's temporary files: "." and the target's
+// last part; where that would make a temporary name longer than the file
+// system takes, the last part's first bytes and a hash of the whole of it,
+// so that the name still fits and still tells its target.
+std::string HiddenPart(const std::string& last) {
+  const std::size_t room = kLongestName - 1 - kTempSuffix.size() - kTempUnique;
+  if (last.size() <= room) return "." + last;
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (unsigned char c : last) hash = (hash ^ c) * 16777619u;
+  char tag[16];
+  std::snprintf(tag, sizeof tag, "~%08x", static_cast<unsigned>(hash));
+  return "." + last.substr(0, room - std::strlen(tag)) + tag;
+}
+
+}  // namespace
+
 std::string TemporaryPattern(const std::string& host_path) {
-  return DirectoryPart(host_path) + "." + LastPart(host_path) + std::string(kTempSuffix) +
+  return DirectoryPart(host_path) + HiddenPart(LastPart(host_path)) + std::string(kTempSuffix) +
          std::string(kTempUnique, 'X');
 }
 
 DosError OpenLock(const std::string& host_path, FileLock& lock) {
   const std::string guarded = GuardedPath(host_path);
-  lock.lock_path = DirectoryPart(guarded) + "." + LastPart(guarded) + std::string(kLockSuffix);
-  int fd = -1;
-  {
-    const internal::QuietChange quiet(lock.lock_path);  // a hidden name
-    fd = OpenNoCtty(lock.lock_path, O_RDWR | O_CREAT);
+  lock.dir_path = DirectoryPart(guarded);
+  const int fd = OpenNoCtty(lock.dir_path.empty() ? "." : lock.dir_path,
+                            O_RDONLY | O_DIRECTORY | O_NONBLOCK);
+  if (fd < 0) {
+    // A directory that cannot be searched or read is refused access.
+    return NothingThere(errno) ? dos::kPathNotFound
+                               : DosErrorFromErrno(errno, Operation::OpenAppend);
   }
-  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-    lock.lock_path = guarded;
-    fd = OpenNoCtty(guarded, O_RDONLY | O_NONBLOCK);
-  }
-  if (fd < 0) return DosErrorFromErrno(errno, Operation::OpenAppend);
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     DosError error = DosErrorFromErrno(errno, Operation::Other);
@@ -107,13 +126,16 @@ DosError OpenLock(const std::string& host_path, FileLock& lock) {
   return 0;
 }
 
-bool TryLock(const FileLock& lock) {
+DosError TryLock(const FileLock& lock, bool& held) {
   int r;
   do {
     r = ::flock(lock.fd, LOCK_EX | LOCK_NB);
   } while (r != 0 && errno == EINTR);
-  // Where the file system keeps no locks, there is nothing to wait for.
-  return r == 0 || (errno != EWOULDBLOCK && errno != EAGAIN);
+  held = r == 0;
+  if (r == 0 || errno == EWOULDBLOCK || errno == EAGAIN) return 0;
+  // A file system that keeps no locks (ENOLCK, EINVAL) cannot exclude
+  // another run: that is no lock.
+  return DosErrorFromErrno(errno, Operation::Other);
 }
 
 long ProcessId() { return static_cast<long>(::getpid()); }
@@ -170,7 +192,7 @@ void PauseMilliseconds(int milliseconds) {
 int RemoveStaleTemporaries(const std::string& host_path) {
   const std::string guarded = GuardedPath(host_path);
   const std::string dir = DirectoryPart(guarded);
-  const std::string prefix = "." + LastPart(guarded) + std::string(kTempSuffix);
+  const std::string prefix = HiddenPart(LastPart(guarded)) + std::string(kTempSuffix);
   auto stale = [&prefix](std::string_view name) {
     return name.size() == prefix.size() + kTempUnique && name.substr(0, prefix.size()) == prefix;
   };

@@ -1,6 +1,7 @@
 // Run locks, interrupts and the leftovers of killed runs.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -34,31 +35,51 @@ class LocksTest : public ::testing::Test {
   std::string dir_;
 };
 
-TEST_F(LocksTest, ALockHeldKeepsOthersOutUntilReleased) {
+// The lock is the directory's own: nothing is made for it, and the
+// directory is as it was, time stamp and all, while and after it is held.
+TEST_F(LocksTest, ALockHeldKeepsOthersOutAndLeavesNothing) {
   Touch("FILES.BBS");
+  struct stat before;
+  ASSERT_EQ(::stat(dir_.c_str(), &before), 0);
   FileLock first, second;
   ASSERT_EQ(OpenLock(dir_ + "FILES.BBS", first), 0);
   ASSERT_EQ(OpenLock(dir_ + "FILES.BBS", second), 0);
-  EXPECT_EQ(first.lock_path, dir_ + ".FILES.BBS.qelt-lock");
-  EXPECT_TRUE(TryLock(first));
-  EXPECT_FALSE(TryLock(second));
+  bool held = false;
+  ASSERT_EQ(TryLock(first, held), 0);
+  EXPECT_TRUE(held);
+  ASSERT_EQ(TryLock(second, held), 0);
+  EXPECT_FALSE(held);
+  EXPECT_EQ(Names(), std::vector<std::string>{"FILES.BBS"});
   ReleaseLock(first);
-  EXPECT_TRUE(TryLock(second));
+  ASSERT_EQ(TryLock(second, held), 0);
+  EXPECT_TRUE(held);
   ReleaseLock(second);
-  // The lock file stays: removing it would let two runs lock two files.
-  EXPECT_TRUE(fs::exists(dir_ + ".FILES.BBS.qelt-lock"));
+  struct stat after;
+  ASSERT_EQ(::stat(dir_.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(Names(), std::vector<std::string>{"FILES.BBS"});
 }
 
-TEST_F(LocksTest, TwoNamesOfOneFileShareTheirLock) {
+// Files of one directory, and a link to a file elsewhere, are locked by the
+// directory that really holds them; a missing directory has no lock.
+TEST_F(LocksTest, TheLockIsTheRealDirectorys) {
+  fs::create_directory(dir_ + "real");
+  Touch("real/FILES.BBS");
   Touch("FILES.BBS");
-  fs::create_symlink(dir_ + "FILES.BBS", dir_ + "other.bbs");
-  FileLock direct, linked;
-  ASSERT_EQ(OpenLock(dir_ + "FILES.BBS", direct), 0);
-  ASSERT_EQ(OpenLock(dir_ + "other.bbs", linked), 0);
-  EXPECT_EQ(direct.device, linked.device);
-  EXPECT_EQ(direct.inode, linked.inode);
-  ReleaseLock(direct);
-  ReleaseLock(linked);
+  fs::create_symlink(dir_ + "real/FILES.BBS", dir_ + "linked.bbs");
+  FileLock catalogue, listing, linked, real;
+  ASSERT_EQ(OpenLock(dir_ + "FILES.BBS", catalogue), 0);
+  ASSERT_EQ(OpenLock(dir_ + "ALL.TXT", listing), 0);
+  ASSERT_EQ(OpenLock(dir_ + "linked.bbs", linked), 0);
+  ASSERT_EQ(OpenLock(dir_ + "real/FILES.BBS", real), 0);
+  EXPECT_EQ(catalogue.inode, listing.inode);
+  EXPECT_EQ(linked.inode, real.inode);
+  EXPECT_NE(linked.inode, catalogue.inode);
+  for (FileLock* l : {&catalogue, &listing, &linked, &real}) ReleaseLock(*l);
+  FileLock missing;
+  EXPECT_EQ(OpenLock(dir_ + "gone/FILES.BBS", missing), dos::kPathNotFound);
+  EXPECT_EQ(missing.fd, -1);
 }
 
 TEST_F(LocksTest, OnlyTheTargetsOwnLeftoversAreRemoved) {
@@ -73,6 +94,24 @@ TEST_F(LocksTest, OnlyTheTargetsOwnLeftoversAreRemoved) {
   EXPECT_EQ(Names(), (std::vector<std::string>{".ALL.TXT.qelt-a1B2c3", ".FILES.BBS.qelt-lock",
                                                ".FILES.BBS.qelt-toolong", "FILES.BBS",
                                                "FILES.BBS.qelt-a1B2c3"}));
+}
+
+// A name of 255 bytes, the longest a directory takes, still gets temporary
+// names that fit, told apart from another long name with the same start.
+TEST_F(LocksTest, TemporaryNamesOfLongNamesFit) {
+  const std::string name(255, 'a');
+  const std::string other = std::string(254, 'a') + "b";
+  const std::string pattern = TemporaryPattern(dir_ + name);
+  ASSERT_EQ(pattern.substr(0, dir_.size()), dir_);
+  EXPECT_EQ(pattern.size() - dir_.size(), 255u);
+  EXPECT_NE(TemporaryPattern(dir_ + other), pattern);
+  EXPECT_EQ(TemporaryPattern(dir_ + std::string(242, 'a')).size() - dir_.size(), 255u);
+  std::string leftover = pattern;
+  ASSERT_GE(::close(::mkstemp(leftover.data())), 0);
+  std::string not_ours = TemporaryPattern(dir_ + other);
+  ASSERT_GE(::close(::mkstemp(not_ours.data())), 0);
+  EXPECT_EQ(RemoveStaleTemporaries(dir_ + name), 1);
+  EXPECT_EQ(Names().size(), 1u);
 }
 
 TEST(InterruptsTest, TheFirstSignalIsKeptAndTheProcessGoesOn) {

@@ -17,8 +17,8 @@ namespace {
 constexpr int kPollMilliseconds = 100;
 
 struct HeldLock {
-  Text name;              // as the configuration gave it
-  std::string hostPath;   // the file it guards
+  Text name;              // as the configuration gave it: the first file of its directory
+  std::string hostPath;   // that file
   host::FileLock lock;
 };
 
@@ -30,6 +30,14 @@ std::vector<HeldLock> held;
 
 void LockForWriting(const std::vector<Text>& names, long wait_seconds, CallSite site) {
   std::vector<HeldLock> wanted;
+  // Gives back the locks opened so far, before the run ends.
+  auto fail = [&wanted, &site](int number, const Text& name) {
+    for (HeldLock& w : wanted) host::ReleaseLock(w.lock);
+    throw internal::MakeFatal(number, site, name);
+  };
+  auto same = [](const HeldLock& a, const HeldLock& b) {
+    return a.lock.device == b.lock.device && a.lock.inode == b.lock.inode;
+  };
   for (const Text& name : names) {
     if (name.empty() || !host::IsValidDosName(name)) continue;  // its open will say why
     host::ResolvedPath path = host::ResolvePath(name);
@@ -39,11 +47,16 @@ void LockForWriting(const std::vector<Text>& names, long wait_seconds, CallSite 
     HeldLock h;
     h.name = name;
     h.hostPath = path.host_path;
-    if (host::OpenLock(h.hostPath, h.lock) != 0) continue;  // nowhere to lock: the run goes on
-    const bool twice = std::any_of(wanted.begin(), wanted.end(), [&](const HeldLock& w) {
-      return w.lock.device == h.lock.device && w.lock.inode == h.lock.inode;
-    });
-    if (twice) {
+    // The lock is the directory's: a directory that cannot be opened for it
+    // is named with the file.
+    if (const host::DosError error = host::OpenLock(h.hostPath, h.lock); error != 0) {
+      const std::size_t cut = name.find_last_of("\\/");
+      const Text dir = cut == Text::npos ? Text(".") : name.substr(0, cut + 1);
+      fail(error, dir + ", the directory of " + name);
+    }
+    // One directory is one lock, also one this run holds already.
+    const auto one = [&](const HeldLock& w) { return same(w, h); };
+    if (std::any_of(wanted.begin(), wanted.end(), one) || std::any_of(held.begin(), held.end(), one)) {
       host::ReleaseLock(h.lock);
       continue;
     }
@@ -59,7 +72,12 @@ void LockForWriting(const std::vector<Text>& names, long wait_seconds, CallSite 
   for (std::size_t i = 0; i < wanted.size(); ++i) {
     HeldLock& h = wanted[i];
     bool told = false;
-    while (!host::TryLock(h.lock)) {
+    for (;;) {
+      bool taken = false;
+      if (const host::DosError error = host::TryLock(h.lock, taken); error != 0) {
+        fail(error, h.name);
+      }
+      if (taken) break;
       StopIfInterrupted(site);
       if (std::chrono::steady_clock::now() >= deadline) {
         // Said in words: "Permission denied" alone would send a sysop to look
@@ -79,13 +97,18 @@ void LockForWriting(const std::vector<Text>& names, long wait_seconds, CallSite 
       host::PauseMilliseconds(kPollMilliseconds);
     }
   }
-  for (HeldLock& h : wanted) {
-    const int removed = host::RemoveStaleTemporaries(h.hostPath);
+  for (HeldLock& h : wanted) held.push_back(std::move(h));
+  // Every file named, not only the first of each directory, has its
+  // leftovers removed.
+  for (const Text& name : names) {
+    if (name.empty() || !host::IsValidDosName(name)) continue;
+    const host::ResolvedPath path = host::ResolvePath(name);
+    if (path.error != 0 || (path.exists && host::IsDeviceOrPipe(path.host_path))) continue;
+    const int removed = host::RemoveStaleTemporaries(path.host_path);
     if (removed > 0) {
-      runlog::Event(h.name + ": removed " + std::to_string(removed) +
+      runlog::Event(name + ": removed " + std::to_string(removed) +
                     " temporary file(s) that a killed run left beside it");
     }
-    held.push_back(std::move(h));
   }
 }
 

@@ -324,14 +324,16 @@ void CloseAll(CallSite site = CallSite::current());
 
 // Takes this run's locks on the files it will write, named the DOS way, all
 // of them before it changes any, in one order for every run, so that two runs
-// never wait for each other in a circle. While another run holds one, a line
-// on standard error says so and the run waits, up to wait_seconds; then it
-// ends with "Permission denied" about that file, having changed nothing. Once
-// all are held, each file's temporary files that a killed run left beside it
-// are removed. The error's detail says that the wait ran out, and which run
-// holds the lock when the host tells. A file whose directory is missing, or
-// beside which no lock can be made, is not locked (its open will tell what is
-// wrong).
+// never wait for each other in a circle. A lock is the directory's that holds
+// the file, one for all the files of a directory. While another run holds
+// one, a line on standard error says so and the run waits, up to
+// wait_seconds; then it ends with "Permission denied" about that file, having
+// changed nothing; the error's detail says that the wait ran out, and which
+// run holds the lock when the host tells. A lock that cannot be taken for any
+// other reason ends the run with that error about the file. Once all are
+// held, each file's temporary files that a killed run left beside it are
+// removed. A file whose directory is missing is not locked (its open will
+// tell what is wrong).
 void LockForWriting(const std::vector<Text>& names, long wait_seconds,
                     CallSite site = CallSite::current());
 // True when the process may hold `count` more locks beside its channels (the

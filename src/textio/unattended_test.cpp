@@ -215,11 +215,17 @@ TEST_F(UnattendedTest, LocksAreTakenOnceEachAndGiveUpAfterTheWait) {
   fs::create_directory("gen");
   Put("gen/FILES.BBS", "x");
   // One file under three names, a listing not yet written, and a catalogue
-  // whose directory is missing (nothing to lock there).
+  // whose directory is missing (nothing to lock there): two directories,
+  // two locks, and nothing made for them.
   LockForWriting({"gen\\FILES.BBS", "GEN/files.bbs", "gen/FILES.BBS", "all.txt", "cd\\FILES.BBS"},
                  0);
-  EXPECT_EQ(Names("gen"), (std::vector<std::string>{".FILES.BBS.qelt-lock", "FILES.BBS"}));
-  EXPECT_EQ(Names(), (std::vector<std::string>{".all.txt.qelt-lock", "gen"}));
+  EXPECT_EQ(LocksHeld(), 2u);
+  EXPECT_EQ(Names("gen"), (std::vector<std::string>{"FILES.BBS"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"gen"}));
+  // A directory the run holds already is not locked again (which would wait
+  // on the run itself).
+  LockForWriting({"gen/OTHER.TXT"}, 0);
+  EXPECT_EQ(LocksHeld(), 2u);
   ReleaseLocks();
 
   // Held by another run: a wait of 0 seconds gives up at once, and says which
@@ -229,7 +235,7 @@ TEST_F(UnattendedTest, LocksAreTakenOnceEachAndGiveUpAfterTheWait) {
   const pid_t holder = ::fork();
   ASSERT_GE(holder, 0);
   if (holder == 0) {
-    const int fd = ::open("gen/.FILES.BBS.qelt-lock", O_RDWR);
+    const int fd = ::open("gen", O_RDONLY | O_DIRECTORY);
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
     if (::write(ready[1], "x", 1) != 1) ::_exit(1);
     ::pause();
@@ -245,7 +251,9 @@ TEST_F(UnattendedTest, LocksAreTakenOnceEachAndGiveUpAfterTheWait) {
   EXPECT_EQ(error.number, err::kPermissionDenied);
   EXPECT_EQ(ErrorLineOf(error), "qelt: gen\\FILES.BBS: Permission denied: gave up after 0 s: another qelt run (pid " +
                                     std::to_string(holder) + ") holds it");
+  EXPECT_EQ(LocksHeld(), 0u);
   LockForWriting({"all.txt", "gen\\FILES.BBS"}, 0);  // free again, also all.txt
+  ReleaseLocks();
 }
 
 }  // namespace

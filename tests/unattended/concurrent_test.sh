@@ -46,11 +46,10 @@ done
 w=$work/wait
 setup "$w"
 printf 'LOCKWAIT, 1\r\n' >>"$w/QELT.CFG"
-# The lock files stay from the nights before.
-touch "$w/docs/.FILES.BBS.qelt-lock" "$w/gen/.FILES.BBS.qelt-lock" "$w/.all.txt.qelt-lock" "$w/.all.ans.qelt-lock"
+# A run's lock is the directory of the file it writes.
 find "$w" -exec touch -h -d '1990-07-29 12:00:00' {} +
 before=$(snapshot "$w")
-flock "$w/docs/.FILES.BBS.qelt-lock" sleep 4 &
+flock "$w/docs" sleep 4 &
 holder=$!
 sleep 0.3
 start=$(date +%s%N)
@@ -67,8 +66,7 @@ grep -qx "qelt: docs/FILES.BBS: Permission denied: gave up after 1 s: another qe
 
 # Held for a moment only: the run waits, says so, then does its work.
 setup "$w"
-touch "$w/all.txt" "$w/.all.txt.qelt-lock"
-flock "$w/.all.txt.qelt-lock" sleep 1 &
+flock "$w" sleep 1 &
 holder=$!
 sleep 0.3
 (cd "$w" && "$qelt" >/dev/null 2>err </dev/null) || fail "a short wait: the run failed"
@@ -92,7 +90,7 @@ done
   fail "many areas: the run failed: $(cat "$work/many.err")"
 [ "$(head -1 "$m/a40/FILES.BBS")" = $'A.TXT a\r' ] || fail "many areas: area 40 was not written"
 for i in $(seq 1 40); do printf 'B.TXT b\r\nA.TXT a\r\n' >"$m/a$i/FILES.BBS"; done
-flock "$m/a20/.FILES.BBS.qelt-lock" sleep 4 &
+flock "$m/a20" sleep 4 &
 holder=$!
 sleep 0.3
 (ulimit -n 320 && cd "$m" && "$qelt" >/dev/null 2>"$work/many.err" </dev/null)
@@ -110,8 +108,7 @@ grep -qx "qelt: a20/FILES.BBS: Permission denied: gave up after 1 s: another qel
 r=$work/read
 setup "$r"
 sed -i 's|/S/W$|/M|' "$r/QELT.CFG"
-touch "$r/docs/.FILES.BBS.qelt-lock"
-flock "$r/docs/.FILES.BBS.qelt-lock" sleep 5 &
+flock "$r/docs" sleep 5 &
 holder=$!
 sleep 0.3
 (cd "$r" && timeout 3 "$qelt" >/dev/null 2>err </dev/null)

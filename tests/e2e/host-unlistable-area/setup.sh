@@ -8,3 +8,8 @@ setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null ||
 chmod 0711 ..
 chown -R nobody:nogroup .
 chmod 0311 locked
+# Row "reads": the area is only read, so it takes no lock and the search of
+# the directory meets the refusal; row "writes": its lock meets it first.
+if [ "$QELT_E2E_ROW" = reads ]; then
+  sed -i 's|/K/W|/M|' QELT.CFG
+fi
