@@ -41,7 +41,8 @@ for order in BA AB; do
   traced "$c" "$work/trace-$order" $order.CFG || fail "$order: the run failed"
   sed -n "s|^flock $c/||p" "$work/trace-$order" >"$work/locks-$order"
 done
-[ "$(grep -c FILES.BBS "$work/locks-AB")" -eq 2 ] || fail "expected a lock per catalogue: $(cat "$work/locks-AB")"
+# A lock is the directory's that holds the catalogue.
+[ "$(grep -cx -e a -e b "$work/locks-AB")" -eq 2 ] || fail "expected a lock per catalogue: $(cat "$work/locks-AB")"
 cmp -s "$work/locks-AB" "$work/locks-BA" ||
   fail "the locks were taken in two orders: $(paste -sd' ' "$work/locks-BA") against $(paste -sd' ' "$work/locks-AB")"
 finish
