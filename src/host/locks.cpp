@@ -91,7 +91,7 @@ std::string HiddenPart(const std::string& last) {
   const std::size_t room = kLongestName - 1 - kTempSuffix.size() - kTempUnique;
   if (last.size() <= room) return "." + last;
   std::uint32_t hash = 2166136261u;  // FNV-1a
-  for (unsigned char c : last) hash = (hash ^ c) * 16777619u;
+  for (char c : last) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
   char tag[16];
   std::snprintf(tag, sizeof tag, "~%08x", static_cast<unsigned>(hash));
   return "." + last.substr(0, room - std::strlen(tag)) + tag;
