@@ -163,8 +163,8 @@ struct WorkingTables {
   // The directory's names that match a NOFILE pattern, sorted.
   std::vector<Text> ExcludeList{1};
   // The directory's names that are the run's own files (the catalogue, a
-  // listing, the log), sorted: never added by "/U", never listed, and an
-  // entry that names one is kept as it stands.
+  // listing, the log), sorted: never added by "/U", never searched for; an
+  // entry that names one is listed and kept as it stands, like a heading.
   std::vector<Text> RunFiles{1};
   // What stood in the catalogue behind its text, from a stray Ctrl-Z on
   // (Ctrl-Z first), when it is more than padding; written back behind the

@@ -239,7 +239,7 @@ Outcome Expect(const std::string& bytes, const std::string& prefix, const std::s
         found = e.name;
       }
       if (e.name == "FILES.BBS") {
-        // The run's own file: not listed, kept as it stands.
+        out.listing += e.text + "\r\n";  // the run's own file: copied through
       } else if (!found.empty()) {
         const std::uintmax_t size = found == "FILES.BBS" ? catalogue.size() : 0;
         out.listing += NameField(e.name) + SizeField(size) + "29-Jul-90 " + e.description + "\r\n";

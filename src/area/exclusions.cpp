@@ -120,9 +120,9 @@ void FindListable(std::string_view pattern, std::vector<Text>& names,
 // The files that the run writes and that stand in the area's directory:
 // the catalogue, and each listing and the log that is there under its own
 // name. They are the run's files, not the area's: "/U" never adds them and
-// the scan never lists them (with the size they had before the run rewrote
-// them). The temporary files are dot-names, which the directory search never
-// shows.
+// the scan never searches for them (it would list them with the size they had
+// before the run rewrote them). The temporary files are dot-names, which the
+// directory search never shows.
 void FindRunFiles(const board::Config& config, const board::Area& a, std::vector<Text>& found) {
   const board::Settings& s = config.settings;
   std::vector<Text> written{CatalogueName(a)};

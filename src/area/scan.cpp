@@ -59,8 +59,11 @@ void ScanEntries(Run& run, const board::Area& a, WorkingTables& t) {
       t.excludedEntries.push_back(i);
       continue;
     }
-    // The run's own file: not listed, and its entry is kept as it stands.
+    // The run's own file is not one of the area's, and its size now is not
+    // what it will be: its entry is copied through as it stands, like a
+    // heading, never searched for, counted or dropped.
     if (search::BinSearch(t.RunFiles, static_cast<long>(t.RunFiles.size()) - 1, name) != 0) {
+      listings.NonFile(entry);
       continue;
     }
 
