@@ -11,7 +11,8 @@
 // QELT_FAULT="kill <n>" instead ends the process with SIGKILL at its n-th
 // change of a file: a write, fsync, rename, unlink or ftruncate on a
 // descriptor above standard error or on a path, counted from 1, before the
-// call is made.
+// call is made; QELT_FAULT="stop <n>" stops it there with SIGSTOP instead,
+// for a test to look at it halfway and then let it go on (SIGCONT).
 //
 // QELT_CLOCK="<seconds since 1970>" stops the wall clock (clock_gettime of
 // CLOCK_REALTIME) at that second, so that a run's dates and times are the
@@ -49,6 +50,7 @@ struct Fault {
   long left = 0;  // calls still to fail; -1: every one
   bool active = false;
   long killAt = 0;  // "kill <n>": the change that ends the process
+  int signal = SIGKILL;  // SIGSTOP for "stop <n>"
   long changes = 0;
 };
 
@@ -74,8 +76,9 @@ Fault& TheFault() {
       while (*p != '\0' && *p != ' ') ++p;
       if (p > start) words[n++] = std::string(start, p);
     }
-    if (n == 2 && words[0] == "kill") {
+    if (n == 2 && (words[0] == "kill" || words[0] == "stop")) {
       f.killAt = std::atol(words[1].c_str());
+      f.signal = words[0] == "kill" ? SIGKILL : SIGSTOP;
       return f;
     }
     if (n < 3) return f;
@@ -139,7 +142,7 @@ std::string PathAt(int dir, const char* path) {
 // One more change of a file; the one asked for ends the process.
 void Change() {
   Fault& f = TheFault();
-  if (f.killAt > 0 && ++f.changes == f.killAt) ::kill(::getpid(), SIGKILL);
+  if (f.killAt > 0 && ++f.changes == f.killAt) ::kill(::getpid(), f.signal);
 }
 
 void Trace(const std::string& line) {

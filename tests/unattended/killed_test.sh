@@ -75,15 +75,20 @@ for switches in /U /U/S/W; do
 done
 
 # A run that only reads the area while another run is appending to it (held
-# stopped with its new catalogue half written) lists the old catalogue whole.
+# stopped by the shim at its second change, its new catalogue half written)
+# lists the old catalogue whole.
 r=$work/reader
 make_area "$r" /U
 printf 'AVAIL, all.txt\r\nNOFILE, FILES.BBS\r\nAREA, Area, area/, \r\n' >"$r/READ.CFG"
-python3 - "$qelt" "$r" <<'PY' || fail "reader: $(cat "$r/reader.err" 2>/dev/null)"
+python3 - "$qelt" "$r" "$shim" <<'PY' || fail "reader: $(cat "$r/reader.err" 2>/dev/null)"
 import os, signal, subprocess, sys, time
-qelt, d = sys.argv[1], sys.argv[2]
-writer = subprocess.Popen([qelt], cwd=d, stdin=subprocess.DEVNULL,
+qelt, d, shim = sys.argv[1], sys.argv[2], sys.argv[3]
+env = dict(os.environ, LD_PRELOAD=shim, QELT_FAULT="stop 2")
+writer = subprocess.Popen([qelt], cwd=d, env=env, stdin=subprocess.DEVNULL,
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def stopped():
+    with open("/proc/%d/stat" % writer.pid) as f:
+        return f.read().rsplit(")", 1)[1].split()[0] == "T"
 def writing():
     for fd in os.listdir("/proc/%d/fd" % writer.pid):
         try:
@@ -93,10 +98,10 @@ def writing():
             pass
     return False
 deadline = time.time() + 60
-while writer.poll() is None and not writing() and time.time() < deadline:
-    pass
-writer.send_signal(signal.SIGSTOP)
-ok = writer.poll() is None and writing()
+while writer.poll() is None and not stopped() and time.time() < deadline:
+    time.sleep(0.01)
+ok = writer.poll() is None and stopped() and writing()
+err = open(os.path.join(d, "reader.err"), "w")
 try:
     if ok:
         reader = subprocess.run([qelt, "READ.CFG"], cwd=d, stdin=subprocess.DEVNULL,
@@ -106,10 +111,10 @@ try:
         lines = [l for l in listing.split(b"\r\n") if l[:1] in (b"K", b"N", b"L", b"B")]
         # Every named file, none of the new ones, nothing from behind the Ctrl-Z.
         if len(lines) != 3000 or b"N000000.ZIP" in listing or b"BEHIND.ZIP" in listing:
-            open(os.path.join(d, "reader.err"), "w").write("the reader saw %d entries\n" % len(lines))
+            err.write("the reader saw %d entries\n" % len(lines))
             ok = False
     else:
-        open(os.path.join(d, "reader.err"), "w").write("the writer was never caught writing\n")
+        err.write("the writer was never held halfway through its append\n")
 finally:
     writer.send_signal(signal.SIGCONT)
     writer.wait()
