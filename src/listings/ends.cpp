@@ -137,24 +137,41 @@ void AppendIndexLine(Text& line, long n, const board::Area& area) {
 
 }  // namespace
 
-int Listings::ConflictAt(const board::Config& config, std::size_t index, Text* with) const {
-  const std::vector<Output> outputs = Outputs(config);
-  // Each file the listing may not be, and how a report names it.
+namespace {
+
+// The files an output may not be, and how a report names each: the
+// configuration, every catalogue, then each output checked before.
+struct Taken {
+  explicit Taken(const board::Config& config) {
+    files.push_back(textio::IdentifyFile(config.ConfigFileName));
+    names.push_back("the configuration " + config.ConfigFileName);
+    for (long n = 1; n <= config.areaList.areaCount; ++n) {
+      const board::Area& a = config.areaList.areas[static_cast<std::size_t>(n)];
+      files.push_back(textio::IdentifyFile(board::CatalogueName(a)));
+      names.push_back("the catalogue " + board::CatalogueName(a) + " of area " +
+                      std::to_string(n) + " \"" + a.description + "\"");
+    }
+  }
+  // The conflict of the output with what is taken; then it is taken too.
+  int Take(const Output& output, Text* with) {
+    const textio::FileIdentity id = textio::IdentifyFile(output.name);
+    const int error = ListingConflict(id, files, names, with);
+    files.push_back(id);
+    names.push_back("the " + Text(output.kind) + " listing " + output.name);
+    return error;
+  }
   std::vector<textio::FileIdentity> files;
   std::vector<Text> names;
-  files.push_back(textio::IdentifyFile(config.ConfigFileName));
-  names.push_back("the configuration " + config.ConfigFileName);
-  for (long n = 1; n <= config.areaList.areaCount; ++n) {
-    const board::Area& a = config.areaList.areas[static_cast<std::size_t>(n)];
-    files.push_back(textio::IdentifyFile(board::CatalogueName(a)));
-    names.push_back("the catalogue " + board::CatalogueName(a) + " of area " + std::to_string(n) +
-                    " \"" + a.description + "\"");
-  }
+};
+
+}  // namespace
+
+int Listings::ConflictAt(const board::Config& config, std::size_t index, Text* with) const {
+  const std::vector<Output> outputs = Outputs(config);
+  Taken taken(config);
   for (std::size_t i = 0; i < outputs.size() && i <= index; ++i) {
-    const textio::FileIdentity id = textio::IdentifyFile(outputs[i].name);
-    if (i == index) return ListingConflict(id, files, names, with);
-    files.push_back(id);
-    names.push_back("the " + Text(outputs[i].kind) + " listing " + outputs[i].name);
+    const int error = taken.Take(outputs[i], i == index ? with : nullptr);
+    if (i == index) return error;
   }
   return 0;
 }
@@ -167,11 +184,13 @@ std::vector<Text> Listings::FilesWritten(const board::Config& config) {
 
 void Listings::Check(const board::Config& config, account::Account& account) const {
   const std::vector<Output> outputs = Outputs(config);
+  // Each output is identified once: a board has two listings per area.
+  Taken taken(config);
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const Output& listing = outputs[i];
     account.ListingToWrite(listing.kind, listing.name);
     Text with;
-    if (const int error = ConflictAt(config, i, &with); error != 0) {
+    if (const int error = taken.Take(listing, &with); error != 0) {
       for (std::size_t j = 0; j <= i; ++j) {
         if (!outputs[j].console.empty()) Announce(outputs[j].name, outputs[j].console);
       }
