@@ -78,6 +78,7 @@ void SyncDescriptIon(Run& run, const board::Area& a, const WorkingTables& t) {
   // description: the name as the host spells it, and the description's lines
   // (continuation lines without their prefix).
   std::vector<diz::DescriptIonWanted> wanted;
+  const Text descript_ion = host::FoldName(kDescriptIon);
   std::size_t missing = 0;  // the next of t.missingEntries, which are in order
   Text name;
   std::string_view description;
@@ -88,7 +89,9 @@ void SyncDescriptIon(Run& run, const board::Area& a, const WorkingTables& t) {
     const Text& entry = t.EntryList[i];
     if (t.KeepFlags[i] != kKeep || is_missing || IsNonFileEntry(entry, prefix)) continue;
     CutFileLine(entry, name, description, written);
-    if (description.empty()) continue;
+    // An entry of the descriptions file itself (added by a "/U" before
+    // DESCRIPTION was set) gets no line in it.
+    if (description.empty() || name == descript_ion) continue;
     const std::optional<doskit::FoundFile> found = doskit::FindFile(textio::Join(a.path, name));
     if (!found) continue;
     diz::DescriptIonWanted w{found->hostName, {}};
