@@ -118,7 +118,8 @@ void FindListable(std::string_view pattern, std::vector<Text>& names,
 }
 
 // The files that the run writes and that stand in the area's directory:
-// the catalogue, and each listing and the log that is there under its own
+// the catalogue, and each listing (the new-files listings, the zipped lists
+// and the area's own listing too) and the log that is there under its own
 // name. They are the run's files, not the area's: "/U" never adds them and
 // the scan never searches for them (it would list them with the size they had
 // before the run rewrote them). The temporary files are dot-names, which the
@@ -126,9 +127,14 @@ void FindListable(std::string_view pattern, std::vector<Text>& names,
 void FindRunFiles(const board::Config& config, const board::Area& a, std::vector<Text>& found) {
   const board::Settings& s = config.settings;
   std::vector<Text> written{CatalogueName(a)};
-  if (s.asciiEnabled) written.push_back(s.asciiFileName);
-  if (s.ansiEnabled) written.push_back(s.ansiFileName);
-  if (s.htmlEnabled) written.push_back(s.htmlFileName);
+  const listings::Listings full(s);
+  const listings::Listings::Files added = listings::NewFilesOf(s);
+  const listings::Listings::Files own = listings::AreaFilesOf(s, a);
+  for (const listings::Listings::Listing* listing :
+       {&full.ascii, &full.ansi, &full.web, &full.jsonListing, &full.zip, &added.ascii, &added.ansi,
+        &added.web, &added.zip, &own.ascii, &own.ansi}) {
+    if (listing->enabled) written.push_back(listing->name);
+  }
   if (!s.logFileName.empty()) written.push_back(s.logFileName);
   for (const Text& name : written) {
     const textio::FileIdentity file = textio::IdentifyFile(name);
@@ -200,12 +206,6 @@ bool UpdateCatalogue(Run& run, const board::Area& a, WorkingTables& t) {
   for (const std::vector<Text>* left_out : {&t.ExcludeList, &t.RunFiles}) {
     for (std::size_t i = 1; i < left_out->size(); ++i) {
       named[static_cast<std::size_t>(search::BinSearch(files, count, (*left_out)[i]))] = kKeep;
-    }
-  }
-  // The area's own listings are the run's files, never new files of the area.
-  for (long i = 1; i <= count; ++i) {
-    if (listings::IsAreaListing(settings, files[static_cast<std::size_t>(i)])) {
-      named[static_cast<std::size_t>(i)] = kKeep;
     }
   }
   // The descriptions file is the area's, not one of its files.
