@@ -140,8 +140,14 @@ void FindRunFiles(const board::Config& config, const board::Area& a, std::vector
     const textio::FileIdentity file = textio::IdentifyFile(name);
     if (!file.known || !file.exists) continue;
     const Text here = textio::Join(a.path, name.substr(name.find_last_of("\\/") + 1));
+    // Only a name the directory's view holds can be one of them: looked for
+    // there first, a name the area does not hold costs no reading of the
+    // directory.
+    std::vector<Text> names;
+    doskit::FindNames(here, names);
+    if (names.empty()) continue;
     if (here != name && textio::IdentifyFile(here).key != file.key) continue;
-    doskit::FindNames(here, found);
+    found.insert(found.end(), names.begin(), names.end());
   }
 }
 
