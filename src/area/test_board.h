@@ -22,6 +22,7 @@
 #include "listings/listings.h"
 #include "doskit/doskit.h"
 #include "textio/textio.h"
+#include "support/scratch.h"
 
 namespace area::testing {
 
@@ -50,18 +51,12 @@ class TestBoard {
   explicit TestBoard(const fs::path& area_dir = {}) {
     setenv("TZ", "UTC", 1);
     tzset();
-    std::string pattern = (fs::temp_directory_path() / "qelt-area-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
     area_ = area_dir.empty() ? root_ / "area" : area_dir;
     fs::create_directories(area_);
     config.settings.missingText = "MISSING ";
     config.settings.updateText = "new";
   }
-  ~TestBoard() {
-    textio::CloseAll();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
+  ~TestBoard() { textio::CloseAll(); }
   TestBoard(const TestBoard&) = delete;
   TestBoard& operator=(const TestBoard&) = delete;
 
@@ -134,7 +129,8 @@ class TestBoard {
   board::Counters counters;
 
  private:
-  fs::path root_;
+  support::ScratchDir scratch_{"area"};
+  const fs::path root_ = scratch_.Path();
   fs::path area_;
 };
 

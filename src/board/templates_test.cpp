@@ -10,6 +10,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "support/scratch.h"
 
 namespace board {
 namespace {
@@ -19,9 +20,6 @@ namespace fs = std::filesystem;
 class TemplatesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qelt-templates-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     for (int i = 1; i <= 12; ++i) {
       config_.areaList.areas.push_back(
           {"Area number " + std::to_string(i), "files\\" + std::to_string(i) + "\\", ""});
@@ -30,7 +28,6 @@ class TemplatesTest : public ::testing::Test {
   }
   void TearDown() override {
     textio::CloseAll();
-    fs::remove_all(dir_);
   }
 
   static std::string Contents(const std::string& name) {
@@ -51,7 +48,8 @@ class TemplatesTest : public ::testing::Test {
     return Contents(name);
   }
 
-  std::string dir_;
+  support::ScratchDir scratch_{"templates"};
+  const std::string dir_ = scratch_.Dir();
   Config config_;
   Counters counters_;
 };

@@ -9,6 +9,7 @@
 
 #include "diz/diz.h"
 #include "diz/test_archives.h"
+#include "support/scratch.h"
 
 namespace diz {
 namespace {
@@ -48,21 +49,13 @@ std::string Noise(std::size_t size) {
 // A directory of archive files, for the reads that go through the host.
 class Folder {
  public:
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "qelt-diz-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
   std::string Put(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    return dir_.string() + "/";
+    dir_.Put(name, bytes);
+    return dir_.Dir() + "/";
   }
 
  private:
-  fs::path dir_;
+  support::ScratchDir dir_{"diz"};
 };
 
 const std::string kDiz = "Great game\r\nby Someone\r\n";

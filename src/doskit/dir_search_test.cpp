@@ -13,6 +13,7 @@
 
 #include "doskit/doskit.h"
 #include "textio/textio.h"
+#include "support/scratch.h"
 
 namespace doskit {
 namespace {
@@ -26,19 +27,11 @@ class FindFileTest : public ::testing::Test {
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
-    std::string pattern = (fs::temp_directory_path() / "qelt-search-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-    old_ = fs::current_path();
-    fs::current_path(root_);
     fs::create_directories("Area/sub.zip");
     Put("game.zip", 1234, 649252800);            // 1990-07-29 12:00:00
     Put("OLD.ARC", 7, 157766400);                // 1975-01-01: before the find data's dates
     Put("huge.iso", 5000000000, 1009843198);     // 2001-12-31 23:59:58, past 32 bits
     Put("averylongname.text", 3, 649252800);     // longer than 8.3
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(root_);
   }
 
   static void Put(const std::string& name, std::uintmax_t size, std::time_t modified) {
@@ -49,8 +42,8 @@ class FindFileTest : public ::testing::Test {
     ::utimes(path.c_str(), times);
   }
 
-  fs::path root_;
-  fs::path old_;
+  support::ScratchDir scratch_{"search", support::ScratchDir::Enter::Yes};
+  const fs::path root_ = scratch_.Path();
 };
 
 TEST_F(FindFileTest, GivesTheNameSizeAndDateOfTheFirstMatch) {

@@ -15,6 +15,7 @@
 #include "doskit/doskit.h"
 #include "doskit/dta_layout.h"
 #include "textio/textio.h"
+#include "support/scratch.h"
 
 namespace doskit {
 namespace {
@@ -194,10 +195,6 @@ class SearchTest : public ::testing::Test {
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
-    std::string pattern = (fs::temp_directory_path() / "qelt-find-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-    old_ = fs::current_path();
-    fs::current_path(root_);
     fs::create_directories("Files/Gen");
     for (const char* name : {"readme", "readme.txt", "a.txt", "abc.txt", "file.zip", "file1.zip",
                              "src.tar.gz", "x.cc"}) {
@@ -205,10 +202,6 @@ class SearchTest : public ::testing::Test {
     }
     fs::create_directory("Files/Gen/subdir.zip");
     SetDta(dta_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(root_);
   }
 
   static void Put(const fs::path& name, const std::string& bytes) {
@@ -229,8 +222,8 @@ class SearchTest : public ::testing::Test {
     return names;
   }
 
-  fs::path root_;
-  fs::path old_;
+  support::ScratchDir scratch_{"find", support::ScratchDir::Enter::Yes};
+  const fs::path root_ = scratch_.Path();
   DtaBuffer dta_{};
   int status_ = -1;
   int first_status_ = -1;

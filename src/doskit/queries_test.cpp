@@ -11,6 +11,7 @@
 #include "doskit/query_figures.h"
 #include "host/host.h"
 #include "textio/textio.h"
+#include "support/scratch.h"
 
 namespace doskit {
 namespace {
@@ -143,17 +144,14 @@ TEST(DiskFreeTest, EveryDriveTextNamesTheCurrentFileSystem) {
 class DirListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qelt-dirlist-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
     for (const char* name : {"1.zip", "2.5", "3.5", "123.zip", "abc.txt"}) {
       std::ofstream(root_ / name) << "x";
     }
-    dir_ = root_.string() + "/";
   }
-  void TearDown() override { fs::remove_all(root_); }
 
-  fs::path root_;
-  std::string dir_;
+  support::ScratchDir scratch_{"dirlist"};
+  const fs::path root_ = scratch_.Path();
+  const std::string dir_ = scratch_.Dir() + "/";
 };
 
 TEST_F(DirListTest, NamesAreStoredBehindTheCountInSearchOrder) {

@@ -7,35 +7,10 @@
 #include <vector>
 
 #include "host/host.h"
+#include "support/console.h"
 
 namespace host {
 namespace {
-
-// The console pointed at a temporary file for one test; Bytes() is what it got.
-class Capture {
- public:
-  explicit Capture(bool terminal) : file_(std::tmpfile()) {
-    ConsoleAttach(fileno(file_), terminal ? ConsoleDrive::Terminal : ConsoleDrive::RowModel);
-  }
-  ~Capture() {
-    ConsoleAttach(STDOUT_FILENO, ConsoleDrive::RowModel);
-    std::fclose(file_);
-  }
-  std::string Bytes() const {
-    std::string all;
-    char buf[512];
-    off_t at = 0;
-    ssize_t n;
-    while ((n = ::pread(fileno(file_), buf, sizeof buf, at)) > 0) {
-      all.append(buf, static_cast<std::size_t>(n));
-      at += n;
-    }
-    return all;
-  }
-
- private:
-  std::FILE* file_;
-};
 
 using Step = std::function<void()>;
 Step W(std::string s) {
@@ -58,7 +33,7 @@ struct Case {
 
 void Check(bool terminal, const std::vector<Case>& cases) {
   for (const Case& c : cases) {
-    Capture capture(terminal);
+    support::ConsoleCapture capture(terminal ? ConsoleDrive::Terminal : ConsoleDrive::RowModel);
     for (const Step& s : c.steps) s();
     EXPECT_EQ(capture.Bytes(), c.bytes) << c.what;
     EXPECT_EQ(ConsoleColumn(), c.column) << c.what;
@@ -116,7 +91,7 @@ TEST(ConsoleTerminal, SequencesAndColumnTracking) {
 }
 
 TEST(Console, AnAttachedFileIsNotInteractive) {
-  Capture capture(true);
+  support::ConsoleCapture capture(ConsoleDrive::Terminal);
   EXPECT_FALSE(ConsoleIsInteractive());
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "support/scratch.h"
 
 namespace host {
 namespace {
@@ -22,15 +23,7 @@ namespace fs = std::filesystem;
 class DirViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qelt-view-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-    old_ = fs::current_path();
-    fs::current_path(root_);
     fs::create_directories("Area/sub");
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(root_);
   }
   static void Touch(const std::string& path, const std::string& bytes = "x") {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -52,8 +45,8 @@ class DirViewTest : public ::testing::Test {
     return names;
   }
 
-  fs::path root_;
-  fs::path old_;
+  support::ScratchDir scratch_{"view", support::ScratchDir::Enter::Yes};
+  const fs::path root_ = scratch_.Path();
 };
 
 using Names = std::vector<std::string>;

@@ -17,6 +17,7 @@
 
 #include "host/host.h"
 #include "host/test_disk_full.h"
+#include "support/scratch.h"
 
 namespace host {
 namespace {
@@ -24,17 +25,8 @@ namespace {
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qelt-files-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(root_);
     std::filesystem::create_directory("dir");
     std::ofstream("dir/target.txt") << "old";
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(root_);
   }
   static std::string Get(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
@@ -45,8 +37,8 @@ class FilesTest : public ::testing::Test {
     return ::stat(name.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
   }
 
-  std::filesystem::path root_;
-  std::filesystem::path old_;
+  support::ScratchDir scratch_{"files", support::ScratchDir::Enter::Yes};
+  const std::filesystem::path root_ = scratch_.Path();
 };
 
 // Only a regular file is opened as a file, and no open waits on what stands

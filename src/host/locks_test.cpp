@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "support/scratch.h"
 
 namespace host {
 namespace {
@@ -19,12 +20,6 @@ namespace fs = std::filesystem;
 
 class LocksTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qelt-locks-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = std::string(tmpl) + "/";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   void Touch(const std::string& name) const { std::ofstream(dir_ + name) << "x"; }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
@@ -32,7 +27,8 @@ class LocksTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  std::string dir_;
+  support::ScratchDir scratch_{"locks"};
+  const std::string dir_ = scratch_.Dir() + "/";
 };
 
 // The lock is the directory's own: nothing is made for it, and the

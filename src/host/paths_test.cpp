@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "support/scratch.h"
 
 namespace host {
 namespace {
@@ -17,10 +18,6 @@ namespace {
 class PathsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qelt-paths-XXXXXX";
-    root_ = ::mkdtemp(tmpl);
-    ASSERT_EQ(::getcwd(old_, sizeof old_), old_);
-    ASSERT_EQ(::chdir(root_.c_str()), 0);
     ::mkdir("Files", 0755);
     ::mkdir("Files/gen", 0755);
     Touch("Files/gen/readme.txt");
@@ -29,15 +26,10 @@ class PathsTest : public ::testing::Test {
     Touch("Files/gen/mixed.zip");
     Touch("plain");
   }
-  void TearDown() override {
-    ASSERT_EQ(::chdir(old_), 0);
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
   static void Touch(const char* p) { std::ofstream(p) << "x"; }
 
-  std::string root_;
-  char old_[4096];
+  support::ScratchDir scratch_{"paths", support::ScratchDir::Enter::Yes};
+  const std::string root_ = scratch_.Dir();
 };
 
 TEST_F(PathsTest, ComponentsResolveWithoutRegardToCase) {

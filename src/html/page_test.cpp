@@ -9,6 +9,7 @@
 
 #include "html/html.h"
 #include "textio/textio.h"
+#include "support/scratch.h"
 
 namespace html {
 namespace {
@@ -54,14 +55,8 @@ TEST(EscapeTest, PercentEncoding) {
 
 class PageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qelt-page-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
   void TearDown() override {
     textio::CloseAll();
-    fs::remove_all(dir_);
   }
 
   // The page for the lines, and what stands between <pre> and </pre>.
@@ -95,7 +90,8 @@ class PageTest : public ::testing::Test {
     return page_.substr(from + 7, to - from - 7);
   }
 
-  std::string dir_;
+  support::ScratchDir scratch_{"page"};
+  const std::string dir_ = scratch_.Dir();
   std::string page_;
 };
 

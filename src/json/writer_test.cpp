@@ -8,6 +8,7 @@
 
 #include "json/json.h"
 #include "textio/textio.h"
+#include "support/scratch.h"
 
 namespace json {
 namespace {
@@ -42,14 +43,8 @@ TEST(TimeTest, Iso8601) {
 
 class ListingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qelt-json-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
   void TearDown() override {
     textio::CloseAll();
-    fs::remove_all(dir_);
   }
   template <typename Body>
   std::string Write(Body&& body) {
@@ -64,7 +59,8 @@ class ListingTest : public ::testing::Test {
     std::ifstream in(name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  std::string dir_;
+  support::ScratchDir scratch_{"json"};
+  const std::string dir_ = scratch_.Dir();
 };
 
 TEST_F(ListingTest, NoAreas) {

@@ -9,16 +9,13 @@
 #include <string>
 
 #include "listings/listings.h"
+#include "support/scratch.h"
 
 namespace listings {
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(Listings, AreaIndexLinesAreNeverBroken) {
-  char pattern[] = "/tmp/qelt-listings-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
+  const support::ScratchDir dir("listings");
   board::Config config;
   board::AreaList& areas = config.areaList;
   for (int i = 1; i <= 12; ++i) {
@@ -27,7 +24,7 @@ TEST(Listings, AreaIndexLinesAreNeverBroken) {
   }
   for (int i = 13; i <= 1000; ++i) areas.areas.push_back({"D" + std::to_string(i), "", ""});
   areas.areaCount = 1000;
-  std::string name = dir + "/INDEX.TXT";
+  std::string name = dir / "INDEX.TXT";
   Listings listings(config.settings);
   listings.ascii = {true, textio::FreeChannel(), name};
   textio::OpenText(name, textio::OpenMode::Output, listings.ascii.channel);
@@ -41,7 +38,6 @@ TEST(Listings, AreaIndexLinesAreNeverBroken) {
     EXPECT_NE(index.find(line), std::string::npos) << line;
   }
   textio::CloseAll();
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "listings/listings.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -15,21 +16,16 @@ namespace fs = std::filesystem;
 
 class ListingsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qelt-listings-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
   void TearDown() override {
     textio::CloseAll();
-    fs::remove_all(dir_);
   }
   static std::string Contents(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  std::string dir_;
+  support::ScratchDir scratch_{"listings"};
+  const std::string dir_ = scratch_.Dir();
 };
 
 TEST(Listings, TheColoursAreWrappedAndTheSettingsLeftAsRead) {
@@ -72,10 +68,8 @@ TEST(Listings, TheWebListingAloneStillWantsTheAnsiLines) {
 // An ANSI line reaches the web listing row by row, whatever line end its
 // continuation lines or a quoted template text hold; the link (here on the
 // first character) stays on the first row.
-TEST(Listings, AnsiLinesReachTheWebListingRowByRow) {
-  char pattern[] = "/tmp/qelt-listings-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string page_name = std::string(pattern) + "/page.htm";
+TEST_F(ListingsTest, AnsiLinesReachTheWebListingRowByRow) {
+  const std::string page_name = dir_ + "/page.htm";
   const struct {
     const char* line;
     const char* rows;
@@ -109,7 +103,6 @@ TEST(Listings, AnsiLinesReachTheWebListingRowByRow) {
     }
     EXPECT_EQ(rows, c.rows) << c.line;
   }
-  std::filesystem::remove_all(pattern);
 }
 
 TEST_F(ListingsTest, BlockGoesToTheOpenListings) {

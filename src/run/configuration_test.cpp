@@ -8,6 +8,8 @@
 
 #include "board/board.h"
 #include "run/run.h"
+#include "support/fatal.h"
+#include "support/scratch.h"
 
 namespace run {
 namespace {
@@ -16,14 +18,8 @@ namespace fs = std::filesystem;
 
 class ConfigurationTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qelt-config-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
   void TearDown() override {
     textio::CloseAll();
-    fs::remove_all(dir_);
   }
 
   // Writes the configuration text to a file and reads it.
@@ -34,15 +30,11 @@ class ConfigurationTest : public ::testing::Test {
   }
   // The number of the fatal error that reading the text raises, 0 for none.
   int FailureOf(const std::string& text) {
-    try {
-      Read(text);
-    } catch (const textio::FatalError& error) {
-      return error.number;
-    }
-    return 0;
+    return support::FailureOf([&] { Read(text); });
   }
 
-  std::string dir_;
+  support::ScratchDir scratch_{"config"};
+  const std::string dir_ = scratch_.Dir();
   board::Config config_;  // as the last Read read it
 };
 

@@ -1,4 +1,5 @@
 #include "runlog/runlog.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -30,9 +31,8 @@ TEST(RunlogTest, QuotedKeepsOneEventOnOneLine) {
 }
 
 TEST(RunlogTest, EventsAreAppendedStampedOneLineEach) {
-  char tmpl[] = "/tmp/qelt-runlog-XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
+  const support::ScratchDir scratch("runlog");
+  const std::string dir = scratch.Dir();
   std::ofstream(dir + "/qelt.log") << "an earlier night\n";
   Open(dir + "\\QELT.LOG");  // found whatever its case and separator
   ASSERT_TRUE(IsOpen());
@@ -50,7 +50,6 @@ TEST(RunlogTest, EventsAreAppendedStampedOneLineEach) {
       "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d " + pid + "start: configuration QELT.CFG\n"
       "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d " + pid + "end: 0.1 s, exit status 0\n");
   EXPECT_TRUE(std::regex_match(text, expected)) << text;
-  fs::remove_all(dir);
 }
 
 TEST(RunlogTest, ALogThatCannotBeOpenedStaysShut) {

@@ -17,11 +17,14 @@
 #include "textio/channel_buffer.h"
 #include "textio/channel_io.h"
 #include "textio/textio.h"
+#include "support/fatal.h"
+#include "support/scratch.h"
 
 namespace textio {
 namespace {
 
 using internal::kBufferSize;
+using support::FailureOf;
 using namespace std::string_literals;
 
 const CallSite kHere = CallSite::current();
@@ -29,17 +32,8 @@ const CallSite kHere = CallSite::current();
 // A scratch directory, made the current directory for the test.
 class ChannelsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qelt-channels-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(root_);
-  }
   void TearDown() override {
     CloseAll();
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(root_);
   }
 
   static void Put(const std::string& name, const std::string& bytes) {
@@ -61,19 +55,9 @@ class ChannelsTest : public ::testing::Test {
     internal::PutBytes(channel, bytes, kHere);
   }
 
-  std::filesystem::path root_;
-  std::filesystem::path old_;
+  support::ScratchDir scratch_{"channels", support::ScratchDir::Enter::Yes};
+  const std::filesystem::path root_ = scratch_.Path();
 };
-
-// The number of the fatal error `op` raises, 0 when it returns.
-int FailureOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const FatalError& e) {
-    return e.number;
-  }
-  return 0;
-}
 
 // Runs reads on one channel: F a field, L a line, E AtEnd. Each gives its
 // text, "<end>" / "<more>" for AtEnd, or "!<number>" for a fatal error, which

@@ -12,46 +12,14 @@
 
 #include "host/host.h"
 #include "textio/textio.h"
+#include "support/console.h"
+#include "support/fatal.h"
+#include "support/scratch.h"
 
 namespace textio {
 namespace {
 
-// The console in its row model, pointed at a temporary file.
-class ConsoleCapture {
- public:
-  ConsoleCapture() : file_(std::tmpfile()) {
-    host::ConsoleAttach(fileno(file_), host::ConsoleDrive::RowModel);
-  }
-  ~ConsoleCapture() {
-    host::ConsoleAttach(STDOUT_FILENO, host::ConsoleDrive::RowModel);
-    std::fclose(file_);
-  }
-  // Everything, with the open row ended as at the end of the run.
-  std::string Bytes() {
-    host::ConsoleFinish();
-    std::string all;
-    char buf[512];
-    off_t at = 0;
-    ssize_t n;
-    while ((n = ::pread(fileno(file_), buf, sizeof buf, at)) > 0) {
-      all.append(buf, static_cast<std::size_t>(n));
-      at += n;
-    }
-    return all;
-  }
-
- private:
-  std::FILE* file_;
-};
-
-int FailureOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const FatalError& e) {
-    return e.number;
-  }
-  return 0;
-}
+using support::FailureOf;
 
 std::string X(std::size_t n) { return std::string(n, 'x'); }
 
@@ -87,10 +55,10 @@ TEST(ConsoleOutput, FitRuleOnTextsAndNumbers) {
        [] { WriteText(kConsole, X(79)), WriteText(kConsole, ""); }, X(79) + "\n", 80},
   };
   for (const Case& c : cases) {
-    ConsoleCapture capture;
+    support::ConsoleCapture capture;
     c.write();
     EXPECT_EQ(CurrentColumn(), c.column) << c.what;
-    EXPECT_EQ(capture.Bytes(), c.bytes) << c.what;
+    EXPECT_EQ(capture.Finished(), c.bytes) << c.what;
   }
 }
 
@@ -122,11 +90,11 @@ TEST(ConsoleOutput, TabStopsAndColumnMoves) {
       {"EndLine", [] { WriteText(kConsole, "a"), EndLine(kConsole), EndLine(kConsole); }, "a\n\n"},
   };
   for (const Case& c : cases) {
-    ConsoleCapture capture;
+    support::ConsoleCapture capture;
     c.write();
-    EXPECT_EQ(capture.Bytes(), c.bytes) << c.what;
+    EXPECT_EQ(capture.Finished(), c.bytes) << c.what;
   }
-  ConsoleCapture capture;
+  support::ConsoleCapture capture;
   EXPECT_EQ(FailureOf([] { MoveToColumn(0); }), err::kIllegalFunctionCall);
   EXPECT_EQ(FailureOf([] { MoveToColumn(81); }), err::kIllegalFunctionCall);
   EXPECT_EQ(FailureOf([] { MoveToColumn(80); }), 0);
@@ -135,17 +103,8 @@ TEST(ConsoleOutput, TabStopsAndColumnMoves) {
 // A scratch directory, made the current directory for the test.
 class FileOutput : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qelt-output-XXXXXX";
-    root_ = ::mkdtemp(tmpl);
-    ASSERT_EQ(::getcwd(old_, sizeof old_), old_);
-    ASSERT_EQ(::chdir(root_.c_str()), 0);
-  }
   void TearDown() override {
     CloseAll();
-    ASSERT_EQ(::chdir(old_), 0);
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
   }
   // Opens OUT.TXT on channel 1, lets `write` fill it, and gives back its bytes.
   static std::string Written(const std::function<void()>& write) {
@@ -158,8 +117,8 @@ class FileOutput : public ::testing::Test {
     return all.str();
   }
 
-  std::string root_;
-  char old_[4096];
+  support::ScratchDir scratch_{"output", support::ScratchDir::Enter::Yes};
+  const std::string root_ = scratch_.Dir();
 };
 
 TEST_F(FileOutput, ColumnsAndTabStops) {

@@ -14,6 +14,7 @@
 #include "host/test_disk_full.h"
 #include "textio/error_state.h"
 #include "textio/textio.h"
+#include "support/scratch.h"
 
 namespace textio {
 namespace {
@@ -100,8 +101,8 @@ TEST(Termination, ReportLinesAndExitStatus) {
 }
 
 TEST(Termination, OpenChannelsReachTheDiskAfterAFatalError) {
-  char tmpl[] = "/tmp/qelt-term-XXXXXX";
-  std::string dir = ::mkdtemp(tmpl);
+  const support::ScratchDir scratch("term");
+  const std::string dir = scratch.Dir();
   std::string name = dir + "/LIST.TXT";
   Outcome o = RunChild([&] {
     OpenText(name, OpenMode::Output, 1);
@@ -115,15 +116,13 @@ TEST(Termination, OpenChannelsReachTheDiskAfterAFatalError) {
   std::stringstream all;
   all << in.rdbuf();
   EXPECT_EQ(all.str(), "written before the failure\r\n");
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
 }
 
 // However many channels fail on a full disk, the run reports one fatal
 // error: the first. Each channel still writes out what fits.
 TEST(Termination, OneFatalReportPerRun) {
-  char tmpl[] = "/tmp/qelt-term-XXXXXX";
-  const std::string dir = ::mkdtemp(tmpl);
+  const support::ScratchDir scratch("term");
+  const std::string dir = scratch.Dir();
   const std::string ascii = dir + "/LIST.TXT";
   const std::string ansi = dir + "/LIST.ANS";
   struct Case {
@@ -152,8 +151,6 @@ TEST(Termination, OneFatalReportPerRun) {
     std::ifstream in(ansi, std::ios::binary | std::ios::ate);
     EXPECT_EQ(in.tellg(), 4096) << c.what << ": the other listing holds what fitted";
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
 }
 
 }  // namespace

@@ -1,18 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "support/fatal.h"
 #include "textio/textio.h"
 
 namespace textio {
 namespace {
 
-int FailureOf(void (*f)()) {
-  try {
-    f();
-  } catch (const FatalError& e) {
-    return e.number;
-  }
-  return 0;
-}
+using support::FailureOf;
+
 
 TEST(TextOps, CompareIsUnsignedByteOrderShorterFirst) {
   struct Case {

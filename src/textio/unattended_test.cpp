@@ -19,6 +19,7 @@
 #include "host/host.h"
 #include "textio/error_state.h"
 #include "textio/textio.h"
+#include "support/scratch.h"
 
 namespace textio {
 namespace {
@@ -28,11 +29,6 @@ namespace fs = std::filesystem;
 class UnattendedTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qelt-unattended-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    old_ = fs::current_path();
-    fs::current_path(root_);
     host::CatchInterrupts();
     host::ForgetInterrupt();
   }
@@ -41,8 +37,6 @@ class UnattendedTest : public ::testing::Test {
     ReleaseLocks();
     host::ForgetInterrupt();
     internal::ClearErrorState();
-    fs::current_path(old_);
-    fs::remove_all(root_);
   }
   static void Put(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
@@ -67,7 +61,7 @@ class UnattendedTest : public ::testing::Test {
     ADD_FAILURE() << "no fatal error";
     return {};
   }
-  fs::path root_, old_;
+  support::ScratchDir scratch_{"unattended", support::ScratchDir::Enter::Yes};
 };
 
 TEST_F(UnattendedTest, LineNumbersFollowEveryKindOfLineEnd) {
