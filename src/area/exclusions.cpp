@@ -146,7 +146,7 @@ void FindRunFiles(const board::Config& config, const board::Area& a, std::vector
     std::vector<Text> names;
     doskit::FindNames(here, names);
     if (names.empty()) continue;
-    if (here != name && textio::IdentifyFile(here).key != file.key) continue;
+    if (here != name && !textio::IdentifyFile(here).SameFileAs(file)) continue;
     found.insert(found.end(), names.begin(), names.end());
   }
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "area/area.h"
+#include "host/host.h"
 #include "textio/textio.h"
 
 namespace area {
@@ -15,8 +16,9 @@ long TextLines(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find('\x1a'));
   long lines = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))) {
+    if (const std::size_t end = host::LineEndAt(bytes, i); end != 0) {
       ++lines;
+      i += end - 1;
     }
   }
   const char last = bytes.empty() ? '\n' : bytes.back();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "diz/diz.h"
+#include "host/host.h"
 
 namespace diz {
 namespace {
@@ -58,8 +59,8 @@ std::vector<std::string> CleanLines(std::string_view text) {
   std::vector<std::string> lines(1);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    if (const std::size_t end = host::LineEndAt(text, i); end != 0) {
+      i += end - 1;
       lines.emplace_back();
       continue;
     }

@@ -366,6 +366,7 @@ void OpenClosedStandardStreams() {
 
 FileIdentity IdentifyFile(const std::string& host_path) {
   FileIdentity id;
+  id.known = true;
   struct stat st;
   if (::stat(host_path.c_str(), &st) == 0) {
     id.exists = true;

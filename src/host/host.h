@@ -29,15 +29,42 @@ namespace host {
 using DosError = int;  // 0: success; otherwise a DOS error number
 
 // The DOS error numbers the layer gives.
+// The error numbers of the system, the host's and those the layers above
+// raise, each with its message in ErrorMessage's one table. textio knows
+// them as textio::err.
 namespace dos {
-inline constexpr DosError kFileNotFound = 53;
-inline constexpr DosError kDeviceIoError = 57;
-inline constexpr DosError kDiskFull = 61;
-inline constexpr DosError kTooManyFiles = 67;
-inline constexpr DosError kPermissionDenied = 70;
-inline constexpr DosError kPathFileAccessError = 75;
-inline constexpr DosError kPathNotFound = 76;
+inline constexpr DosError kIllegalFunctionCall = 5;   // "Illegal function call"
+inline constexpr DosError kOutOfMemory = 7;           // "Out of memory"
+inline constexpr DosError kSubscriptOutOfRange = 9;   // "Subscript out of range"
+inline constexpr DosError kDivisionByZero = 11;       // "Division by zero"
+inline constexpr DosError kTypeMismatch = 13;         // "Type mismatch"
+inline constexpr DosError kOutOfStringSpace = 14;     // "Out of string space"
+inline constexpr DosError kBadFileNameOrNumber = 52;  // "Bad file name or number"
+inline constexpr DosError kFileNotFound = 53;         // "File not found"
+inline constexpr DosError kBadFileMode = 54;          // "Bad file mode"
+inline constexpr DosError kFileAlreadyOpen = 55;      // "File already open"
+inline constexpr DosError kDeviceIoError = 57;        // "Device I/O error"
+inline constexpr DosError kDiskFull = 61;             // "Disk full"
+inline constexpr DosError kInputPastEnd = 62;         // "Input past end of file"
+inline constexpr DosError kBadFileName = 64;          // "Bad file name"
+inline constexpr DosError kTooManyFiles = 67;         // "Too many files"
+inline constexpr DosError kPermissionDenied = 70;     // "Permission denied"
+inline constexpr DosError kPathFileAccessError = 75;  // "Path/File access error"
+inline constexpr DosError kPathNotFound = 76;         // "Path not found"
 }  // namespace dos
+
+// The message of an error number: "File not found"; "Unprintable error" for
+// a number that has none.
+std::string_view ErrorMessage(DosError number);
+
+// The line end at `at` in a text, as the system reads texts: CR LF (2), a
+// lone CR or a lone LF (1); 0 when no line end starts there.
+constexpr std::size_t LineEndAt(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return 0;
+  if (text[at] == '\n') return 1;
+  if (text[at] != '\r') return 0;
+  return at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+}
 
 // The letter a to z made a capital; every other byte as it is. The one case
 // fold of the system: names, patterns and keywords all fold so.
@@ -227,13 +254,23 @@ bool IsDeviceOrPipe(const std::string& host_path);
 // and hard links), else the place where an open would create it: an
 // absolute path through the real directories, at the end of any symbolic
 // links that lead nowhere yet, with a to z folded, as DOS compares names.
+// `known` is false when the name could not be resolved (an identity made of
+// nothing); its open will tell why.
 struct FileIdentity {
+  bool known = false;
   bool exists = false;
   bool regular = false;  // it exists as a regular file
   bool stream = false;   // it exists as a character device or a pipe
   dev_t device = 0;      // of the existing file
   ino_t inode = 0;
   std::string place;  // of a file that does not exist
+
+  // True when both are known and name one file: the same existing file, or
+  // the same place of one that does not exist yet.
+  bool SameFileAs(const FileIdentity& other) const {
+    if (!known || !other.known || exists != other.exists) return false;
+    return exists ? device == other.device && inode == other.inode : place == other.place;
+  }
 };
 FileIdentity IdentifyFile(const std::string& host_path);
 

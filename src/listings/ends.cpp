@@ -37,7 +37,7 @@ int ListingConflict(const textio::FileIdentity& listing,
     return textio::err::kPathFileAccessError;
   }
   for (std::size_t i = 0; i < others.size(); ++i) {
-    if (others[i].known && others[i].key == listing.key) {
+    if (others[i].SameFileAs(listing)) {
       if (with != nullptr) *with = names[i];
       return textio::err::kFileAlreadyOpen;
     }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/host.h"
+#include "host/host.h"
 #include "listings/listings.h"
 
 namespace listings {
@@ -114,8 +115,7 @@ void Listings::WebLine(std::string_view line, const html::Link* link) {
     const std::size_t end = std::min(line.find_first_of("\r\n", from), line.size());
     page.Line(line.substr(from, end - from), from == 0 ? link : nullptr);
     if (end == line.size()) break;
-    const bool crLf = line[end] == '\r' && end + 1 < line.size() && line[end + 1] == '\n';
-    from = end + (crLf ? 2 : 1);
+    from = end + host::LineEndAt(line, end);
   }
 }
 

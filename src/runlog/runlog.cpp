@@ -14,32 +14,8 @@ namespace {
 host::FileHandle log_file;
 std::string log_name;
 
-// The DOS message of a host error number, for the one report of a log that
-// fails. The layer below textio has no message table, so the few numbers a
-// log open or write gives are named here.
-constexpr host::DosError kBadFileName = 64;  // a name DOS refuses, checked here
-
-std::string Reason(host::DosError error) {
-  switch (error) {
-    case host::dos::kDiskFull:
-      return "Disk full";
-    case kBadFileName:
-      return "Bad file name";
-    case host::dos::kTooManyFiles:
-      return "Too many files";
-    case host::dos::kPermissionDenied:
-      return "Permission denied";
-    case host::dos::kPathFileAccessError:
-      return "Path/File access error";
-    case host::dos::kPathNotFound:
-      return "Path not found";
-    default:
-      return "Device I/O error";
-  }
-}
-
 void Report(host::DosError error) {
-  host::ErrorLine("qelt: " + log_name + ": " + Reason(error) + "; the run goes on without a log");
+  host::ErrorLine("qelt: " + log_name + ": " + std::string(host::ErrorMessage(error)) + "; the run goes on without a log");
 }
 
 }  // namespace
@@ -48,7 +24,7 @@ void Open(std::string_view dos_name) {
   Close();
   log_name = std::string(dos_name);
   if (dos_name.empty() || !host::IsValidDosName(dos_name)) {
-    Report(kBadFileName);
+    Report(host::dos::kBadFileName);
     return;
   }
   host::ResolvedPath path = host::ResolvePath(dos_name);

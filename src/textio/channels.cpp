@@ -505,9 +505,7 @@ void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, 
   host::DosError error = 0;
   switch (mode) {
     case OpenMode::Input:
-      error = host::OpenForInput(ch->hostPath, ch->handle, accept == Accept::AnyFile
-                                                               ? host::Accept::AnyFile
-                                                               : host::Accept::RegularFile);
+      error = host::OpenForInput(ch->hostPath, ch->handle, accept);
       ch->buf.moreData = true;
       break;
     case OpenMode::Output:
@@ -649,18 +647,10 @@ bool AppendStartsLine(int channel, CallSite site) {
 }
 
 FileIdentity IdentifyFile(std::string_view name) {
-  FileIdentity id;
-  if (name.empty() || !host::IsValidDosName(name)) return id;
+  if (name.empty() || !host::IsValidDosName(name)) return {};
   const host::ResolvedPath path = host::ResolvePath(name);
-  if (path.error != 0) return id;
-  const host::FileIdentity file = host::IdentifyFile(path.host_path);
-  id.known = true;
-  id.exists = file.exists;
-  id.regular = file.regular;
-  id.stream = file.stream;
-  id.key = file.exists ? "file " + std::to_string(file.device) + ":" + std::to_string(file.inode)
-                       : "place " + file.place;
-  return id;
+  if (path.error != 0) return {};
+  return host::IdentifyFile(path.host_path);
 }
 
 void CloseChannel(int channel, CallSite site) {

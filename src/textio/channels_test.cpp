@@ -642,7 +642,7 @@ TEST_F(ChannelsTest, NamesOfOneFileHaveOneIdentity) {
     const FileIdentity a = IdentifyFile(c.a);
     const FileIdentity b = IdentifyFile(c.b);
     ASSERT_TRUE(a.known && b.known) << c.a << " " << c.b;
-    EXPECT_EQ(a.key == b.key, c.same) << c.a << " " << c.b;
+    EXPECT_EQ(a.SameFileAs(b), c.same) << c.a << " " << c.b;
   }
   EXPECT_TRUE(IdentifyFile("soft.txt").regular);
   EXPECT_FALSE(IdentifyFile("new.txt").exists);

@@ -34,25 +34,6 @@ std::vector<std::string> NotesFor(std::string_view subject) {
 std::string_view current_subject;
 bool subject_held = false;
 
-struct Message {
-  int number;
-  const char* text;
-};
-
-constexpr Message kMessages[] = {
-    {5, "Illegal function call"},   {7, "Out of memory"},
-    {9, "Subscript out of range"},  {11, "Division by zero"},
-    {13, "Type mismatch"},          {14, "Out of string space"},
-    {24, "Device timeout"},         {25, "Device fault"},
-    {27, "Out of paper"},           {52, "Bad file name or number"},
-    {53, "File not found"},         {54, "Bad file mode"},
-    {55, "File already open"},      {57, "Device I/O error"},
-    {61, "Disk full"},              {62, "Input past end of file"},
-    {64, "Bad file name"},          {67, "Too many files"},
-    {68, "Device unavailable"},     {70, "Permission denied"},
-    {71, "Disk not ready"},         {72, "Disk-media error"},
-    {75, "Path/File access error"}, {76, "Path not found"},
-};
 
 // The units that modules name for themselves (each module's UNIT in the
 // build), by the module directory their sources stand in.
@@ -95,12 +76,7 @@ void Locate(const CallSite& site, FatalError& error) {
 
 }  // namespace
 
-std::string MessageText(int number) {
-  for (const Message& m : kMessages) {
-    if (m.number == number) return m.text;
-  }
-  return "Unprintable error";
-}
+std::string MessageText(int number) { return std::string(host::ErrorMessage(number)); }
 
 FatalError internal::MakeFatal(int number, const CallSite& site) {
   FatalError error;

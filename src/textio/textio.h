@@ -54,29 +54,7 @@ inline constexpr std::size_t kMaxText = 32767;
 // ---------------------------------------------------------------- fatal errors
 
 // The error numbers the system raises, with the texts MessageText gives.
-namespace err {
-inline constexpr int kIllegalFunctionCall = 5;   // "Illegal function call"
-inline constexpr int kOutOfMemory = 7;           // "Out of memory"
-inline constexpr int kSubscriptOutOfRange = 9;   // "Subscript out of range"
-inline constexpr int kDivisionByZero = 11;       // "Division by zero"
-inline constexpr int kTypeMismatch = 13;         // "Type mismatch"
-inline constexpr int kOutOfStringSpace = 14;     // "Out of string space"
-inline constexpr int kBadFileNameOrNumber = 52;  // "Bad file name or number"
-inline constexpr int kBadFileMode = 54;          // "Bad file mode"
-inline constexpr int kFileAlreadyOpen = 55;      // "File already open"
-inline constexpr int kInputPastEnd = 62;         // "Input past end of file"
-inline constexpr int kBadFileName = 64;          // "Bad file name"
-// Those the host layer gives: 53 "File not found", 57 "Device I/O error",
-// 61 "Disk full", 67 "Too many files", 70 "Permission denied", 75
-// "Path/File access error", 76 "Path not found".
-inline constexpr int kFileNotFound = host::dos::kFileNotFound;
-inline constexpr int kDeviceIoError = host::dos::kDeviceIoError;
-inline constexpr int kDiskFull = host::dos::kDiskFull;
-inline constexpr int kTooManyFiles = host::dos::kTooManyFiles;
-inline constexpr int kPermissionDenied = host::dos::kPermissionDenied;
-inline constexpr int kPathFileAccessError = host::dos::kPathFileAccessError;
-inline constexpr int kPathNotFound = host::dos::kPathNotFound;
-}  // namespace err
+namespace err = host::dos;
 
 // What Fail throws. Main catches it, and Terminate one raised while it
 // closes the channels.
@@ -227,7 +205,7 @@ enum class Safety { Plain, WholeOrNothing };
 // or a device (the configuration, which may come from a pipe). Output and
 // Append take regular files only. Anything else of the name is "Path/File
 // access error" (75), found without waiting on it.
-enum class Accept { RegularFile, AnyFile };
+using host::Accept;
 
 // The smallest channel number of 1 or more that no open channel uses.
 int FreeChannel();
@@ -285,17 +263,10 @@ std::string TextAfterAppend(std::string_view file, std::string_view added);
 // now, 0 when it would succeed: the file is opened and closed again, and
 // nothing is read. For a run that goes on past an area it cannot read.
 int InputOpenError(std::string_view name);
-// What a DOS-style name stands for on the disk, so that two names can be told
-// to be one file: the file itself where it exists (also through symbolic and
-// hard links), else the place an open would create it at. `known` is false
-// when the name cannot be resolved: its open will tell why.
-struct FileIdentity {
-  bool known = false;
-  bool exists = false;
-  bool regular = false;  // it exists as a regular file
-  bool stream = false;   // it exists as a character device or a pipe
-  Text key;              // equal for two names of one file
-};
+// What a DOS-style name stands for on the disk (host::FileIdentity), so that
+// two names can be told to be one file; not `known` when the name cannot be
+// resolved: its open will tell why.
+using host::FileIdentity;
 FileIdentity IdentifyFile(std::string_view name);
 
 // From now on every byte put on the open Output or Append channel is also
