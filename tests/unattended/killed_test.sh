@@ -83,7 +83,10 @@ printf 'AVAIL, all.txt\r\nNOFILE, FILES.BBS\r\nAREA, Area, area/, \r\n' >"$r/REA
 python3 - "$qelt" "$r" "$shim" <<'PY' || fail "reader: $(cat "$r/reader.err" 2>/dev/null)"
 import os, signal, subprocess, sys, time
 qelt, d, shim = sys.argv[1], sys.argv[2], sys.argv[3]
-env = dict(os.environ, LD_PRELOAD=shim, QELT_FAULT="stop 2")
+# The sanitizers' runtime would rather come first; the shim asks nothing of it.
+asan = os.environ.get("ASAN_OPTIONS", "")
+env = dict(os.environ, LD_PRELOAD=shim, QELT_FAULT="stop 2",
+           ASAN_OPTIONS=(asan + ":" if asan else "") + "verify_asan_link_order=0")
 writer = subprocess.Popen([qelt], cwd=d, env=env, stdin=subprocess.DEVNULL,
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 def stopped():
