@@ -2,6 +2,7 @@
 // one write, so that lines of two runs sharing a file never mix within a line.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,9 +43,21 @@ void ErrorLine(std::string_view text) {
 DosError OpenForLog(const std::string& host_path, FileHandle& handle) {
   int fd;
   do {
-    fd = ::open(host_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    // Without waiting: a pipe with no reader would hold the open.
+    fd = ::open(host_path.c_str(),
+                O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return DosErrorFromErrno(errno, Operation::OpenAppend);
+  if (fd < 0) {
+    return errno == ENXIO ? dos::kPathFileAccessError
+                          : DosErrorFromErrno(errno, Operation::OpenAppend);
+  }
+  // A log is a regular file: a pipe, a device or a directory is refused.
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return dos::kPathFileAccessError;
+  }
   handle.fd = fd;
   return 0;
 }

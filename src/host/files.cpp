@@ -153,7 +153,9 @@ DosError OpenForInput(const std::string& host_path, FileHandle& handle, Accept a
     if (DosError error = NotOpenableFirst(host_path); error != 0) return error;
     fd = OpenRetrying(host_path.c_str(), O_RDONLY | O_NONBLOCK);
   } else {
-    fd = OpenRetrying(host_path.c_str(), O_RDONLY);
+    // A pipe without its other end would hold the open: opened without
+    // waiting, then read as any file (a pipe with no writer reads as empty).
+    fd = OpenRetrying(host_path.c_str(), O_RDONLY | O_NONBLOCK);
   }
   if (fd < 0) {
     // Missing is "File not found" only when the directory is there.
@@ -170,7 +172,7 @@ DosError OpenForInput(const std::string& host_path, FileHandle& handle, Accept a
   struct stat st;
   const bool regular = accept == Accept::RegularFile;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (regular && !S_ISREG(st.st_mode)) ||
-      (regular && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return dos::kPathFileAccessError;
   }
@@ -410,7 +412,8 @@ DosError ReadFile(FileHandle handle, char* buffer, std::size_t size, std::size_t
     ssize_t n;
     do {
       n = ::read(handle.fd, c.Block(), kHostBlock);
-    } while (n < 0 && errno == EINTR);
+      // An interrupt ends a read that waits on a pipe; the caller acts on it.
+    } while (n < 0 && errno == EINTR && InterruptSignal() == 0);
     if (n < 0) return LastError(Operation::Read);
     c.size = static_cast<std::size_t>(n);
   }

@@ -25,9 +25,11 @@ void CatchInterrupts() {
   std::memset(&action, 0, sizeof action);
   action.sa_handler = NoteInterrupt;
   sigemptyset(&action.sa_mask);
-  // Interrupted system calls go on: the run stops at its next check, never
-  // inside a half-done write.
-  action.sa_flags = SA_RESTART;
+  // A call that waits (a read of a pipe, an open of one) is cut short, so
+  // that the run can act on the interrupt; the host layer carries on with
+  // every other call that an interrupt cuts, and the run stops at its next
+  // check, never inside a half-done write.
+  action.sa_flags = 0;
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     sigaddset(&action.sa_mask, signal_number);
   }

@@ -31,6 +31,8 @@ using internal::kCtrlZ;
 using internal::kLf;
 
 constexpr unsigned char kNul = 0;
+// The most bytes one unquoted field is read from, dropped NULs included.
+constexpr std::size_t kFieldBytes = 4 * kMaxText;
 constexpr unsigned char kBlank = 32;
 constexpr unsigned char kTab = 9;
 constexpr unsigned char kQuote = '"';
@@ -210,9 +212,16 @@ host::DosError Finish(int channel, Ending ending, CallSite& site, std::string* w
 int NextChar(Channel& ch, const CallSite& site) {
   if (!ch.buf.moreData) return kEnd;
   if (ch.buf.position == ch.buf.count) {
+    // A long line, or a long run of dropped NULs, is read a buffer at a
+    // time: an interrupt is acted on between two of them, and a read that an
+    // interrupt cut short ends the run as that interrupt.
+    StopIfInterrupted(site);
     std::size_t got = 0;
     host::DosError error = host::ReadFile(ch.handle, ch.buf.bytes, internal::kBufferSize, got);
-    if (error != 0) Fail(error, site);
+    if (error != 0) {
+      StopIfInterrupted(site);
+      Fail(error, site);
+    }
     ch.buf.count = got;
     ch.buf.position = 0;
     if (got == 0) {
@@ -315,7 +324,12 @@ Text QuotedField(Channel& ch, const CallSite& site) {
 
 Text UnquotedField(Channel& ch, int c, const CallSite& site) {
   Text value;
+  std::size_t read = 0;
   for (; c != kEnd; c = NextChar(ch, site)) {
+    // NULs are dropped, so a field of nothing else would never end (a
+    // configuration that is /dev/zero): one that runs past what a field can
+    // hold, its dropped bytes counted, is as too long a text.
+    if (++read > kFieldBytes) Fail(err::kIllegalFunctionCall, site);
     if (c == kComma) break;
     if (c == kLf) {
       ++ch.lines.ends;

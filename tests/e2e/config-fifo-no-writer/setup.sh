@@ -1,0 +1,3 @@
+#!/usr/bin/env bash
+# The configuration is a named pipe that nobody writes: it reads as empty at once.
+mkfifo QELT.CFG

@@ -1,0 +1,3 @@
+#!/usr/bin/env bash
+rm -f qelt.log
+mkfifo qelt.log
