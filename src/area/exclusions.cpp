@@ -78,8 +78,9 @@ std::vector<Text> NewFileLines(const board::Area& a, const Text& name, const Tex
         account.DescriptionOf(written, "from its " + diz::Why(found));
         return lines;
       }
-      account.DescriptionOf(
-          written, "its " + diz::Why(found) + " would not read back as its entry: the UPDATE text");
+      account.DescriptionOf(written, "its " + diz::Why(found) +
+                                         (lines.empty() ? " shows nothing: the UPDATE text"
+                                                        : " would not read back as its entry: the UPDATE text"));
     } else {
       account.DescriptionOf(written, diz::Why(found) + ": the UPDATE text");
     }

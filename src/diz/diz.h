@@ -20,6 +20,8 @@ namespace diz {
 
 // The most of a description entry that is ever read.
 inline constexpr std::size_t kReadCap = 64 * 1024;
+// The most lines one upload's description gives its catalogue entry.
+inline constexpr std::size_t kMaxLines = 25;
 // The longest catalogue entry (a line with its continuation lines, each
 // joined after CR LF).
 inline constexpr std::size_t kMaxEntry = 32767;
@@ -71,10 +73,12 @@ std::string Why(const ArchiveDescription& found);
 // each after one blank. Empty when the text holds nothing to show.
 //
 // The text ends at kReadCap bytes and at its first Ctrl-Z; it is split at
-// CR LF, CR or LF; ANSI escape sequences are removed whole; every other byte
-// below 32 except tab, and 127, becomes a blank; trailing blanks are cut and
+// CR LF, CR or LF; ANSI escape sequences are removed whole, and so are string
+// sequences (a window title) up to their terminator; every other byte below
+// 32 except tab, and 127, becomes a blank; trailing blanks and tabs are cut and
 // empty lines at the start and the end are dropped; the first line loses its
-// leading blanks. The entry is kept within kMaxEntry characters by dropping
+// leading blanks. At most kMaxLines lines are kept; the entry is kept within
+// kMaxEntry characters by dropping
 // whole lines from its end (a first line too long on its own is cut).
 std::vector<std::string> CatalogueLines(std::string_view name, std::string_view text,
                                         std::string_view ext_desc_prefix);

@@ -1,5 +1,6 @@
 // From the bytes of a description entry to the catalogue lines of a new file.
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,20 @@ std::string WithoutEscapes(std::string_view text) {
       continue;
     }
     std::size_t j = i + 1;
+    // A string sequence (OSC "ESC ]", DCS "ESC P", APC "ESC _", PM "ESC ^",
+    // SOS "ESC X": a window title, say) runs to its terminator, BEL or ESC \,
+    // and is removed whole; one cut short ends before the line end.
+    if (text[j] == ']' || text[j] == 'P' || text[j] == '_' || text[j] == '^' || text[j] == 'X') {
+      ++j;
+      while (j < text.size() && text[j] != '\a' && text[j] != '\r' && text[j] != '\n' &&
+             !(text[j] == kEsc && j + 1 < text.size() && text[j + 1] == '\\')) {
+        ++j;
+      }
+      if (j < text.size() && text[j] == '\a') ++j;
+      else if (j < text.size() && text[j] == kEsc) j += 2;
+      i = j;
+      continue;
+    }
     if (text[j] == '[') {
       ++j;
       while (j < text.size() && InRange(text[j], 0x30, 0x3F)) ++j;
@@ -67,8 +82,9 @@ std::vector<std::string> CleanLines(std::string_view text) {
     const bool control = (InRange(c, 0, 31) && c != '\t') || c == 127;
     lines.back().push_back(control ? ' ' : c);
   }
+  // Trailing blanks and tabs are cut: a line of nothing else is empty.
   for (std::string& line : lines) {
-    const std::size_t end = line.find_last_not_of(' ');
+    const std::size_t end = line.find_last_not_of(" \t");
     line.resize(end == std::string::npos ? 0 : end + 1);
   }
   return lines;
@@ -106,7 +122,10 @@ std::vector<std::string> CatalogueLines(std::string_view name, std::string_view 
   const std::size_t join_cost = continued ? 2 + ext_desc_prefix.size() : 1;
   std::size_t size = head.size();
   std::size_t kept = first + 1;
-  while (kept < end && size + join_cost + lines[kept].size() <= kMaxEntry) {
+  // FILE_ID.DIZ holds 10 lines by convention, and the readers in the field
+  // take up to 25: more are a description that would fill the listing.
+  const std::size_t last = std::min(end, first + kMaxLines);
+  while (kept < last && size + join_cost + lines[kept].size() <= kMaxEntry) {
     size += join_cost + lines[kept].size();
     ++kept;
   }

@@ -28,6 +28,12 @@ TEST(CatalogueLines, FromDescriptionText) {
        {"FOO.ZIP Line one   by me  end"}},
       {"empty lines at the start and the end", "\r\n\r\n  \r\nText\r\n\r\n \r\n", "+",
        {"FOO.ZIP Text"}},
+      {"a window title (OSC) goes whole, BEL or ESC \\ ending it",
+       "\x1b]0;title\aGame\x1b]2;more\x1b\\ one", "", {"FOO.ZIP Game one"}},
+      {"an OSC cut short ends before the line end", "\x1b]0;never ended\r\nNext", "+",
+       {"FOO.ZIP Next"}},
+      {"blanks and tabs only: nothing to show", " \t\t \r\n\t\r\n", "+", {}},
+      {"trailing tabs are cut", "Game\t\t\r\n", "+", {"FOO.ZIP Game"}},
       {"LF, CR and CR LF all end a line", "one\ntwo\rthree\r\r\nfour", "+",
        {"FOO.ZIP one", "+two", "+three", "+", "+four"}},
       {"the text ends at Ctrl-Z", "Before\r\nAnd\x1A\r\nAfter", "+", {"FOO.ZIP Before", "+And"}},
@@ -59,25 +65,36 @@ std::size_t EntrySize(const Lines& lines) {
   return size - 2;
 }
 
+// One upload gives its entry at most 25 lines, however many it carries.
+TEST(CatalogueLines, AtMostTwentyFiveLines) {
+  std::string text;
+  for (int i = 1; i <= 1000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  const Lines lines = CatalogueLines("FOO.ZIP", text, "+");
+  ASSERT_EQ(lines.size(), kMaxLines);
+  EXPECT_EQ(lines.front(), "FOO.ZIP line 1");
+  EXPECT_EQ(lines.back(), "+line 25");
+}
+
 TEST(CatalogueLines, AnEntryIsKeptWithinItsLimitByWholeLines) {
-  // 1,000 lines of 45 characters: "FOO.ZIP " and the first line take 53;
-  // each further line costs 48 with the prefix and CR LF, 46 joined.
+  // 20 lines of 2,000 characters, fewer than the line limit: "FOO.ZIP " and
+  // the first line take 2,008; each further line costs 2,003 with the prefix
+  // and CR LF, 2,001 joined.
   std::string text;
   std::vector<std::string> source;
-  for (int i = 0; i < 1000; ++i) {
-    std::string line = std::to_string(1000 + i) + std::string(41, 'x');
+  for (int i = 0; i < 20; ++i) {
+    std::string line = std::to_string(1000 + i) + std::string(1996, 'x');
     source.push_back(line);
     text += line + "\r\n";
   }
   const Lines continued = CatalogueLines("FOO.ZIP", text, "+");
-  ASSERT_EQ(continued.size(), 1u + 681u);
-  EXPECT_EQ(continued.back(), "+" + source[681]);
-  EXPECT_EQ(EntrySize(continued), 53u + 681u * 48u);
+  ASSERT_EQ(continued.size(), 1u + 15u);
+  EXPECT_EQ(continued.back(), "+" + source[15]);
+  EXPECT_EQ(EntrySize(continued), 2008u + 15u * 2003u);
 
   const Lines joined = CatalogueLines("FOO.ZIP", text, "");
   ASSERT_EQ(joined.size(), 1u);
-  EXPECT_EQ(joined[0].size(), 53u + 711u * 46u);
-  EXPECT_TRUE(joined[0].ends_with(" " + source[711]));
+  EXPECT_EQ(joined[0].size(), 2008u + 15u * 2001u);
+  EXPECT_TRUE(joined[0].ends_with(" " + source[15]));
 }
 
 TEST(CatalogueLines, LimitEdges) {
