@@ -70,6 +70,9 @@ run_row() {
     fi
   fi
 
+  # Every entry of the run directory before the run, to tell what it gained.
+  (cd "$run" && find . -mindepth 1 | sort) >"$work/before.list"
+
   local args=() wrap=() guard=120
   if [ -f "$case_dir/args" ]; then
     mapfile -t args <"$case_dir/args"
@@ -200,6 +203,18 @@ run_row() {
       printf '%s\n' "$check_out" | head -n 40
     fi
   fi
+
+  # No directory gains an entry that the case does not expect: a file that
+  # expected/ names, or one its `new` file lists (one path a line).
+  local gained
+  gained=$(cd "$run" && find . -mindepth 1 | sort | comm -13 "$work/before.list" - |
+    while IFS= read -r f; do
+      f=${f#./}
+      [ -e "$expected/$f" ] && continue
+      [ -f "$case_dir/new" ] && grep -qxF -- "$f" "$case_dir/new" && continue
+      echo "$f"
+    done)
+  [ -z "$gained" ] || fail "the run left what the case does not expect: $(echo $gained)"
 
   if [ "$failed" -ne 0 ] && [ -s "$out/stderr" ]; then
     echo "--- standard error of qelt:"
