@@ -29,6 +29,13 @@ unsigned char Byte(std::string_view text, std::size_t at) { return static_cast<u
 // belong to Turkish, which simple case folding leaves out.
 bool KeepsItsCase(char32_t c) { return c == 0x130 || c == 0x131; }
 
+// A DOS board's capitals: a to z raised, every other byte as it is.
+std::string CapitalsAToZ(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = FoldCase(c);
+  return out;
+}
+
 template <typename Map>
 std::string MapEachCharacter(std::string_view text, Map map) {
   std::string out;
@@ -111,11 +118,7 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 std::string FoldName(std::string_view name) {
-  if (charset == Charset::Cp437) {
-    std::string out(name);
-    for (char& c : out) c = FoldCase(c);
-    return out;
-  }
+  if (charset == Charset::Cp437) return CapitalsAToZ(name);
   const locale_t locale = Utf8Locale();
   // Lower, then upper: the characters that have several lower forms (the
   // final sigma, the long s, the Kelvin sign) meet in one, and ASCII letters
@@ -136,13 +139,10 @@ void FoldNameInPlace(std::string& name) {
 }
 
 std::string CapitalName(std::string_view name) {
-  if (charset == Charset::Cp437) {
-    std::string out(name);
-    for (char& c : out) c = FoldCase(c);
-    return out;
-  }
+  if (charset == Charset::Cp437) return CapitalsAToZ(name);
   const locale_t locale = Utf8Locale();
   return MapEachCharacter(name, [locale](char32_t c) {
+    if (KeepsItsCase(c)) return c;  // so that the name still folds as it did
     return static_cast<char32_t>(::towupper_l(static_cast<wint_t>(c), locale));
   });
 }

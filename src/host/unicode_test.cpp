@@ -51,6 +51,7 @@ TEST_F(Utf8Board, CapitalsOneCharacterForOne) {
   EXPECT_EQ(CapitalName("stra\xC3\x9F" "e"), "STRA\xC3\x9F" "E");  // no single capital: stays
   EXPECT_EQ(CapitalName("\xCF\x83\xCE\xBF\xCF\x82"), "\xCE\xA3\xCE\x9F\xCE\xA3");
   EXPECT_EQ(CapitalName("bad\xC3"), "BAD\xC3");
+  EXPECT_EQ(CapitalName("\xC4\xB1"), "\xC4\xB1");  // the dotless i keeps its case, as it folds
   // A name raised so still folds as the host's spelling does.
   EXPECT_EQ(FoldName(CapitalName("stra\xC3\x9F" "e")), FoldName("stra\xC3\x9F" "e"));
 }
