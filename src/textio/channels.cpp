@@ -72,11 +72,18 @@ std::string Folded(std::string s) {
 // through the real place of its directory, with a to z folded.
 std::string FullName(const std::string& host_path) {
   auto slash = host_path.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "." : host_path.substr(0, slash + 1);
+  std::string dir = slash == std::string::npos ? "" : host_path.substr(0, slash + 1);
   std::string last = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+  // A relative directory is known by where it stands from the current one,
+  // so that a name kept from before a change of directory is never taken
+  // for the same name now.
+  if (dir.empty() || dir[0] != '/') {
+    const std::string current = host::CurrentDirectory();
+    dir = current.empty() ? (dir.empty() ? "./" : dir) : current + '/' + dir;
+  }
   // The real place of a directory is asked for once per run: every area's
   // catalogue is opened two or three times.
-  // State: the real places found so far, by host directory.
+  // State: the real places found so far, by absolute host directory.
   static std::unordered_map<std::string, std::string> real_places;
   std::string full;
   if (auto kept = real_places.find(dir); kept != real_places.end()) {
@@ -85,9 +92,7 @@ std::string FullName(const std::string& host_path) {
     full = host::RealPath(dir);
     if (!full.empty()) real_places.emplace(dir, full);
   }
-  if (full.empty()) {
-    full = !dir.empty() && dir[0] == '/' ? dir : host::CurrentDirectory() + '/' + dir;
-  }
+  if (full.empty()) full = dir;
   if (full.empty() || full.back() != '/') full += '/';
   return Folded(full + last);
 }
