@@ -156,9 +156,12 @@ struct Taken {
   int Take(const Output& output, Text* with) {
     const textio::FileIdentity id = textio::IdentifyFile(output.name);
     const int error = ListingConflict(id, files, names, with);
+    Add(id, output);
+    return error;
+  }
+  void Add(const textio::FileIdentity& id, const Output& output) {
     files.push_back(id);
     names.push_back("the " + Text(output.kind) + " listing " + output.name);
-    return error;
   }
   std::vector<textio::FileIdentity> files;
   std::vector<Text> names;
@@ -199,6 +202,22 @@ void Listings::Check(const board::Config& config, account::Account& account) con
       textio::Fail(error, with.empty() ? Text() : "the " + Text(listing.kind) +
                                                      " listing would overwrite " + with);
     }
+  }
+}
+
+void Listings::CheckLog(const board::Config& config) {
+  const Text& log = config.settings.logFileName;
+  if (log.empty()) return;
+  const textio::FileIdentity id = textio::IdentifyFile(log);
+  // A name that cannot be resolved, or a log that is no regular file, is
+  // refused when the log is opened, and the run goes on without it.
+  if (!id.known || (id.exists && !id.regular)) return;
+  Taken taken(config);
+  for (const Output& output : Outputs(config)) taken.Add(textio::IdentifyFile(output.name), output);
+  for (std::size_t i = 0; i < taken.files.size(); ++i) {
+    if (!taken.files[i].SameFileAs(id)) continue;
+    const textio::ErrorSubject about(log);
+    textio::Fail(textio::err::kFileAlreadyOpen, "the log would write into " + taken.names[i]);
   }
 }
 

@@ -102,6 +102,12 @@ class Listings {
   // with nothing written. The console then shows the listings announced up to
   // that one, as if they had been opened in turn.
   void Check(const board::Config& config, account::Account& account) const;
+  // Checks the log (LOG) as an output before anything is written: a log that
+  // is one file with the configuration, a catalogue or any listing the run
+  // writes (by any link, case or path) ends the run with 55 "File already
+  // open", naming both, before the log or anything else is written. A log
+  // that is no regular file is left to its open, which refuses it.
+  static void CheckLog(const board::Config& config);
   // Every file that Check checks, in its order: the full listings (ASCII,
   // ANSI, web, JSON, zip), the new-files ones (ASCII, ANSI, web, zip), then
   // each area's own (ASCII, ANSI); the ones the run locks beside its

@@ -123,6 +123,15 @@ int Main(int argc, char** argv, std::unique_ptr<account::Account>& account) {
   textio::WriteText(kConsole, file_name);
   textio::EndLine(kConsole);
   const board::Config config = ReadConfiguration(file_name);
+  // A failure on the name of the log or a listing is followed by the line
+  // that set it.
+  std::vector<std::unique_ptr<textio::ErrorNotes>> name_notes;
+  for (const board::Config::NamePlace& p : config.namePlaces) {
+    name_notes.push_back(
+        std::make_unique<textio::ErrorNotes>(std::vector<std::string>{p.line}, p.name));
+  }
+  // The log's first line is the first thing the run writes.
+  listings::Listings::CheckLog(config);
   account->ConfigurationRead(config);
   if (config.settings.ConfigErrorSeen) {
     // Nothing more is written: no listing is opened or emptied, no catalogue
@@ -149,12 +158,6 @@ int Main(int argc, char** argv, std::unique_ptr<account::Account>& account) {
   }
 
   // Every listing is checked before any is opened, or anything locked.
-  // A failure on a listing's name is followed by the line that set it.
-  std::vector<std::unique_ptr<textio::ErrorNotes>> name_notes;
-  for (const board::Config::NamePlace& p : config.namePlaces) {
-    name_notes.push_back(
-        std::make_unique<textio::ErrorNotes>(std::vector<std::string>{p.line}, p.name));
-  }
   run.listings.Check(config, *account);
   // A file the sysop marked read-only stops the run before anything changes,
   // not after the areas before its own have been written.
