@@ -239,6 +239,14 @@ std::string TemporaryPattern(const std::string& host_path);
 // target's lock. The directory is read as ViewDirectory reads it, and the
 // view is kept for the searches that follow.
 int RemoveStaleTemporaries(const std::string& host_path);
+// Links the file at host_path (the real file, not a symbolic link to it) to
+// a new hidden name beside it, of the form of its temporary files, so that
+// the file can be put back after its name was given to a new one; a link
+// that a killed run leaves is removed by the next run's RemoveStaleTemporaries.
+// link_path receives the name. dos::kFileNotFound when nothing stands at
+// host_path; another number when the link cannot be made (a file system
+// without hard links).
+DosError LinkBeside(const std::string& host_path, std::string& link_path);
 // The file a replacement renames over: the real file, when the name is a
 // symbolic link; else the path itself.
 std::string GuardedPath(const std::string& host_path);

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -219,6 +220,41 @@ int RemoveStaleTemporaries(const std::string& host_path) {
     if (::unlink(path.c_str()) == 0) ++removed;
   }
   return removed;
+}
+
+DosError LinkBeside(const std::string& host_path, std::string& link_path) {
+  std::string name = TemporaryPattern(host_path);
+  const std::size_t unique = name.size() - kTempUnique;
+  constexpr std::string_view kLetters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  // State: the generator of the names tried, started from the process and
+  // the clock, as mkstemp would.
+  static std::uint64_t state = [] {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::uint64_t>(now.tv_nsec) ^
+           (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
+           (static_cast<std::uint64_t>(::getpid()) << 40);
+  }();
+  // A name taken already (a leftover, or another run's file) is passed over.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    std::uint64_t bits = state >> 16;
+    for (std::size_t i = 0; i < kTempUnique; ++i) {
+      name[unique + i] = kLetters[bits % kLetters.size()];
+      bits /= kLetters.size();
+    }
+    const internal::QuietChange quiet(name);  // a hidden name
+    if (::link(host_path.c_str(), name.c_str()) == 0) {
+      link_path = name;
+      return 0;
+    }
+    if (errno != EEXIST) {
+      return NothingThere(errno) ? dos::kFileNotFound
+                                 : DosErrorFromErrno(errno, Operation::Other);
+    }
+  }
+  return DosErrorFromErrno(EEXIST, Operation::Other);
 }
 
 }  // namespace host

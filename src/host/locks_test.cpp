@@ -110,6 +110,30 @@ TEST_F(LocksTest, TemporaryNamesOfLongNamesFit) {
   EXPECT_EQ(Names().size(), 1u);
 }
 
+// A listing's backup is a second name of its file, hidden and of its
+// temporary files' form (a 255-byte name too), so that a killed run's backup
+// is swept as its temporary files are.
+TEST_F(LocksTest, BackupLinksAreSweptAsTemporaries) {
+  for (const std::string& name : {std::string("ALL.TXT"), std::string(255, 'a')}) {
+    Touch(name);
+    std::string first, second;
+    ASSERT_EQ(LinkBeside(dir_ + name, first), 0) << name.size();
+    ASSERT_EQ(LinkBeside(dir_ + name, second), 0) << "a name taken is passed over";
+    EXPECT_NE(first, second);
+    struct stat a, b;
+    ASSERT_EQ(::stat((dir_ + name).c_str(), &a), 0);
+    ASSERT_EQ(::stat(first.c_str(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino);
+    EXPECT_EQ(first.size() - dir_.size(), TemporaryPattern(dir_ + name).size() - dir_.size());
+    EXPECT_EQ(RemoveStaleTemporaries(dir_ + name), 2);
+    EXPECT_EQ(Names(), std::vector<std::string>{name});
+    fs::remove(dir_ + name);
+  }
+  std::string none;
+  EXPECT_EQ(LinkBeside(dir_ + "GONE.TXT", none), dos::kFileNotFound);
+  EXPECT_TRUE(Names().empty());
+}
+
 TEST(InterruptsTest, TheFirstSignalIsKeptAndTheProcessGoesOn) {
   CatchInterrupts();
   ForgetInterrupt();

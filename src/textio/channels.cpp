@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "host/host.h"
 #include "textio/channel.h"
@@ -702,16 +703,68 @@ void CloseTogether(std::initializer_list<int> channels, CallSite site) {
     const Channel::Replacing& r = ch.replacing;
     if (error != 0) FailWriting(r, error, site);
   }
-  // Then each takes its name, also when an interrupt comes in between: the
-  // files change together.
+  // The channels whose files keep their texts close first: they change
+  // nothing on the disk.
+  struct Taking {
+    int channel = 0;
+    std::string target;  // the file renamed over
+    std::string backup;  // its old text's link; empty: none
+    bool created = false;  // no file stood there: the new one goes again
+    bool renamed = false;
+  };
+  std::vector<Taking> taking;
   for (int channel : channels) {
     if (!InRange(channel) || !Slot(channel)) continue;
-    const std::string subject = Slot(channel)->subject;
+    const Channel& ch = *Slot(channel);
+    if (ch.safety == Safety::WholeOrNothing && ch.mode == OpenMode::Output &&
+        !ch.replacing.comparing && !ch.replacing.tempPath.empty()) {
+      taking.push_back({channel, ch.hostPath, {}, false, false});
+      continue;
+    }
+    const std::string subject = ch.subject;
     const ErrorSubject about(subject);
     CallSite at = site;
     std::string why;
-    host::DosError error = Finish(channel, Ending::Close, at, &why);
+    const host::DosError error = Finish(channel, Ending::Close, at, &why);
     if (error != 0) Fail(error, why, at);
+  }
+  // Every file that is to take a new text, but the last, keeps its old text
+  // under a hidden link beside it, so that a failure of a later close or
+  // rename can give it back; the last one fails before it changes. A file
+  // system without hard links gives no backup: that file then stays new
+  // after such a failure, as it would without the backups.
+  for (std::size_t i = 0; i + 1 < taking.size(); ++i) {
+    Taking& t = taking[i];
+    t.created = host::LinkBeside(t.target, t.backup) == host::dos::kFileNotFound;
+  }
+  // Then each takes its name in order, also when an interrupt comes in
+  // between: the files change together.
+  for (Taking& t : taking) {
+    const std::string subject = Slot(t.channel)->subject;
+    const ErrorSubject about(subject);
+    CallSite at = site;
+    std::string why;
+    const host::DosError error = Finish(t.channel, Ending::Close, at, &why);
+    if (error == 0) {
+      t.renamed = true;
+      continue;
+    }
+    // The files renamed already get their old texts back, latest first; the
+    // channels still open are given up by the fatal path.
+    for (auto back = taking.rbegin(); back != taking.rend(); ++back) {
+      if (back->renamed && !back->backup.empty()) {
+        if (host::ReplaceWith(back->backup, back->target) == 0) back->backup.clear();
+      } else if (back->renamed && back->created) {
+        host::RemoveFile(back->target);
+      }
+    }
+    for (const Taking& b : taking) {
+      if (!b.backup.empty()) host::RemoveFile(b.backup);
+    }
+    Fail(error, why, at);
+  }
+  for (const Taking& t : taking) {
+    if (!t.backup.empty()) host::RemoveFile(t.backup);
   }
 }
 

@@ -277,7 +277,10 @@ void CopyWrites(int channel, Text* copy, CallSite site = CallSite::current());
 void CloseChannel(int channel, CallSite site = CallSite::current());
 // Closes several channels as one: each WholeOrNothing channel's new text is
 // first written out and on the disk, and only when all of them are do they
-// take their names. A failure before that point leaves every file as it was.
+// take their names. A failure before that point leaves every file as it was;
+// a failure of a later close or rename puts back the files renamed before
+// it, from hidden links to their old texts made before the first rename, so
+// that the channels' files are all old or all new.
 void CloseTogether(std::initializer_list<int> channels, CallSite site = CallSite::current());
 // For an Input channel: the number of the line (from 1) that the next read
 // starts on. A line ends at CR LF, a lone CR or a lone LF.

@@ -4,12 +4,15 @@
 // path, without trailing slashes, ends with <name> (is <name>, when it is
 // written with a leading "=") fail with <errno> (EIO,
 // EACCES, ENOMEM, EMFILE, ENOSPC or a number). <call> is opendir, stat (for
-// stat and fstatat alike), open, rename (whose new name is the path) or fsync
-// (the path of the descriptor); "<call>@<n>" lets the first n-1 matching
-// calls pass and fails from the n-th on.
+// stat and fstatat alike), open, rename or link (whose new name is the path),
+// fsync or close (the path of the descriptor; a close that fails has closed
+// the descriptor, as the kernel's does); "<call>@<n>" lets the first n-1
+// matching calls pass and fails from the n-th on. A <name> that ends with
+// "*" matches a path whose last part starts with what stands before the
+// star (".all.txt.qelt-*": the temporary files of all.txt).
 //
 // QELT_FAULT="kill <n>" instead ends the process with SIGKILL at its n-th
-// change of a file: a write, fsync, rename, unlink or ftruncate on a
+// change of a file: a write, fsync, rename, link, unlink or ftruncate on a
 // descriptor above standard error or on a path, counted from 1, before the
 // call is made; QELT_FAULT="stop <n>" stops it there with SIGSTOP instead,
 // for a test to look at it halfway and then let it go on (SIGCONT).
@@ -19,7 +22,7 @@
 // same on every day the case runs. Every other call passes through untouched.
 //
 // QELT_TRACE=<file> appends one line to <file> for each fsync, fdatasync,
-// rename, renameat, renameat2 and flock the process makes, in the order made:
+// rename, renameat, renameat2, link and flock the process makes, in the order made:
 // the call, then the path or paths it acts on (a descriptor's path read from
 // /proc/self/fd), so that a test can check the order of a run's syncs,
 // renames and locks.
@@ -104,8 +107,16 @@ bool Fails(const char* call, const char* path) {
   std::string_view p = path;
   while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
   const bool whole = !f.name.empty() && f.name.front() == '=';
-  const std::string_view name = whole ? std::string_view(f.name).substr(1) : f.name;
-  if (whole ? p != name : p.size() < name.size() || p.substr(p.size() - name.size()) != name) {
+  const bool start = !f.name.empty() && f.name.back() == '*';
+  std::string_view name = whole ? std::string_view(f.name).substr(1) : f.name;
+  if (start) {
+    name.remove_suffix(1);
+    const std::size_t slash = p.find_last_of('/');
+    if (p.substr(slash == std::string_view::npos ? 0 : slash + 1).substr(0, name.size()) != name) {
+      return false;
+    }
+  } else if (whole ? p != name
+                   : p.size() < name.size() || p.substr(p.size() - name.size()) != name) {
     return false;
   }
   if (f.skip > 0) {
@@ -185,6 +196,23 @@ int rename(const char* from, const char* to) {
   Change();
   if (Fails("rename", to)) return -1;
   return next(from, to);
+}
+
+int link(const char* from, const char* to) {
+  static auto next = Next<int (*)(const char*, const char*)>("link");
+  Trace("link " + PathAt(AT_FDCWD, from) + " " + PathAt(AT_FDCWD, to));
+  Change();
+  if (Fails("link", to)) return -1;
+  return next(from, to);
+}
+
+int close(int fd) {
+  static auto next = Next<int (*)(int)>("close");
+  if (fd <= 2 || TheFault().call != "close") return next(fd);
+  const std::string path = PathOf(fd);
+  const int result = next(fd);
+  if (Fails("close", path.c_str())) return -1;
+  return result;
 }
 
 int renameat(int from_dir, const char* from, int to_dir, const char* to) {

@@ -28,6 +28,53 @@ status=0
 grep -qx 'qelt: /dev/null: Path/File access error' "$work/device.err" ||
   fail "device: standard error: $(cat "$work/device.err")"
 
+# The listings of one run agree: when a later listing's close or rename
+# fails, the ones renamed before it get their old texts back (and one that
+# was not there before goes again), and no backup or temporary file is left.
+# A run killed on the way leaves at most a hidden backup, which the next run
+# removes. The fault shim fails or kills the run's calls.
+shim=$(realpath -q "${QELT_FAULT_SHIM:-}")
+if [ -f "$shim" ]; then
+  s=$work/agree
+  make_board "$s"
+  printf 'AVAILHTML, all.htm\r\nAVAILNEW, new.txt\r\nAVAILNEWANSI, new.ans\r\n' >>"$s/QELT.CFG"
+  printf 'old web listing\r\n' >"$s/all.htm"
+  run_shim() {  # <fault>: the board as make_board left it, run under the fault
+    rm -rf "$s.run"
+    cp -a "$s" "$s.run"
+    (cd "$s.run" && env "LD_PRELOAD=$shim" "QELT_FAULT=$1" \
+      "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+      "$qelt" >out 2>err </dev/null) 2>/dev/null
+  }
+  # The second and the third of the full listings, the web listing's close,
+  # and the new-files ANSI listing after a new-files listing that was not there.
+  for fault in "rename all.ans EIO" "rename all.htm EIO" "close .all.htm.qelt-* EIO" \
+               "rename new.ans EIO"; do
+    run_shim "$fault"
+    status=$?
+    [ "$status" -eq 1 ] || fail "$fault: exit status $status, not 1"
+    grep -q ': Device I/O error$' "$s.run/err" || fail "$fault: standard error: $(cat "$s.run/err")"
+    for f in all.txt all.ans all.htm; do
+      cmp -s "$s/$f" "$s.run/$f" || fail "$fault: $f is not the old one"
+    done
+    for f in new.txt new.ans; do
+      [ ! -e "$s.run/$f" ] || fail "$fault: $f was made"
+    done
+    left=$(cd "$s.run" && ls -A | grep -v -x -e out -e err | tr '\n' ' ')
+    [ "$left" = "$(cd "$s" && ls -A | tr '\n' ' ')" ] || fail "$fault: the run left: $left"
+  done
+  # Killed at every change it makes, the next run leaves nothing of it.
+  for n in $(seq 1 100); do
+    run_shim "kill $n"
+    status=$?
+    [ "$status" -eq 0 ] && break
+    [ "$status" -eq 137 ] || { fail "kill at change $n: status $status"; continue; }
+    (cd "$s.run" && "$qelt" >out 2>err </dev/null) || fail "kill at change $n: the next run failed"
+    [ -z "$(temporaries "$s.run")" ] || fail "kill at change $n: left: $(temporaries "$s.run")"
+  done
+  [ "$n" -gt 10 ] || fail "killed at only $n changes"
+fi
+
 # A full disk. Needs a tmpfs, so root.
 disk=$work/disk
 mkdir -p "$disk"
