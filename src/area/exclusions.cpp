@@ -1,6 +1,5 @@
 // The exclusion list of an area and the "/U" update of its catalogue.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -13,7 +12,6 @@
 #include "host/host.h"
 #include "doskit/doskit.h"
 #include "quickstr/quickstr.h"
-#include "search/search.h"
 #include "textio/textio.h"
 
 namespace area {
@@ -105,16 +103,12 @@ void AppendLines(const board::Area& a, const std::vector<Text>& lines) {
 }
 
 // Appends the names of the files that match the pattern and that the area
-// may list; with `spellings`, each one's spelling on the host there too.
-void FindListable(std::string_view pattern, std::vector<Text>& names,
-                  std::vector<Text>* spellings = nullptr) {
+// may list.
+void FindListable(std::string_view pattern, std::vector<Text>& names) {
   std::vector<Text> found;
-  std::vector<Text> spelt;
-  doskit::FindNames(pattern, found, spellings != nullptr ? &spelt : nullptr);
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    if (!Listable(found[i])) continue;
-    names.push_back(std::move(found[i]));
-    if (spellings != nullptr) spellings->push_back(std::move(spelt[i]));
+  doskit::FindNames(pattern, found);
+  for (Text& name : found) {
+    if (Listable(name)) names.push_back(std::move(name));
   }
 }
 
@@ -171,62 +165,50 @@ void BuildExcludeList(const board::Config& config, const board::Area& a, Working
 bool UpdateCatalogue(Run& run, const board::Area& a, WorkingTables& t) {
   const board::Settings& settings = run.config.settings;
 
-  // The directory's files, sorted, each new until the catalogue names it,
-  // and beside each its spelling on the host.
-  std::vector<Text> files(1);
-  std::vector<Text> spellings(1);
-  FindListable(textio::Join(a.path, "*.*"), files, &spellings);
-  const long count = static_cast<long>(files.size()) - 1;
-  std::vector<std::int16_t> named(files.size(), kDrop);
-  // The search gives them in byte order already, as a rule; otherwise they
-  // are sorted with their spellings beside them.
-  if (!std::is_sorted(files.begin() + 1, files.end())) {
-    std::vector<std::size_t> order(files.size() - 1);
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i + 1;
-    std::sort(order.begin(), order.end(), [&files](std::size_t x, std::size_t y) {
-      return files[x] < files[y];
-    });
-    std::vector<Text> sorted(1);
-    std::vector<Text> spelt(1);
-    for (std::size_t i : order) {
-      sorted.push_back(std::move(files[i]));
-      spelt.push_back(std::move(spellings[i]));
-    }
-    files = std::move(sorted);
-    spellings = std::move(spelt);
+  // The directory's files that the area may list, in the order of its view
+  // (byte order of the names), each new until the catalogue names it. A name
+  // is looked up in the same view, and its mark kept by its place there.
+  const doskit::FoundEntries found = doskit::FindEntries(textio::Join(a.path, "*.*"));
+  std::vector<const host::DirEntry*> files;
+  for (const host::DirEntry* entry : found.entries) {
+    if (Listable(entry->name)) files.push_back(entry);
   }
+  std::vector<std::int16_t> named(found.view ? found.view->entries.size() : 0, kDrop);
+  const auto place = [&found](const host::DirEntry* entry) {
+    return static_cast<std::size_t>(entry - found.view->entries.data());
+  };
+  const auto name_kept = [&](std::string_view name) {
+    if (!found.view) return;
+    if (const host::DirEntry* entry = host::FindEntry(*found.view, name)) {
+      named[place(entry)] = kKeep;
+    }
+  };
 
   // The catalogue is read here once, for the look-ups and for the reading
   // step: the name of every file line is the name of the entry it begins.
   ReadCatalogue(settings, a, t);
-  // A name that is not among the directory's files is marked in element 0,
-  // which holds no file: BinSearch gives 0 for a miss.
   Text name;
   std::string_view description;
   for (std::size_t i = 1; i < t.EntryList.size(); ++i) {
     const Text& entry = t.EntryList[i];
     if (ClassifyLine(entry, settings.extDescPrefix) != LineKind::File) continue;
     CutFileLine(entry, name, description);
-    named[static_cast<std::size_t>(search::BinSearch(files, count, name))] = kKeep;
+    name_kept(name);
   }
 
   for (const std::vector<Text>* left_out : {&t.ExcludeList, &t.RunFiles}) {
-    for (std::size_t i = 1; i < left_out->size(); ++i) {
-      named[static_cast<std::size_t>(search::BinSearch(files, count, (*left_out)[i]))] = kKeep;
-    }
+    for (std::size_t i = 1; i < left_out->size(); ++i) name_kept((*left_out)[i]);
   }
   // The descriptions file is the area's, not one of its files.
   const DescriptIon descriptions(settings, a);
-  if (descriptions.Read()) {
-    named[static_cast<std::size_t>(search::BinSearch(files, count, host::FoldName(kDescriptIon)))] =
-        kKeep;
-  }
+  if (descriptions.Read()) name_kept(host::FoldName(kDescriptIon));
 
   // Each new file's name as the catalogue will write it.
   std::vector<Text> written(files.size());
-  for (long i = 1; i <= count; ++i) {
-    const auto at = static_cast<std::size_t>(i);
-    if (named[at] == kDrop) written[at] = WrittenName(settings, files[at], spellings[at]);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (named[place(files[i])] == kDrop) {
+      written[i] = WrittenName(settings, files[i]->name, files[i]->host_name);
+    }
   }
 
   // A name whose line would be read back as a heading or as a continuation
@@ -234,11 +216,9 @@ bool UpdateCatalogue(Run& run, const board::Area& a, WorkingTables& t) {
   // continuation prefix) can never be named by the catalogue: appending it
   // would change the entry above it, and every later run would append it
   // again. Such a file is left out.
-  for (long i = 1; i <= count; ++i) {
-    std::int16_t& flag = named[static_cast<std::size_t>(i)];
-    if (flag == kDrop && !ReadsBackAsFileLine(written[static_cast<std::size_t>(i)], settings)) {
-      flag = kKeep;
-    }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::int16_t& flag = named[place(files[i])];
+    if (flag == kDrop && !ReadsBackAsFileLine(written[i], settings)) flag = kKeep;
   }
 
   // Every new file's lines are made before the catalogue is opened. Each
@@ -247,10 +227,10 @@ bool UpdateCatalogue(Run& run, const board::Area& a, WorkingTables& t) {
   // long to be read back is left to a real reading, which fails on it.
   std::vector<Text>& lines = t.addedLines;
   bool entries_whole = true;
-  for (long i = 1; i <= count; ++i) {
-    if (named[static_cast<std::size_t>(i)] != kDrop) continue;
-    const Text& file = files[static_cast<std::size_t>(i)];
-    const Text& spelt = written[static_cast<std::size_t>(i)];
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (named[place(files[i])] != kDrop) continue;
+    const Text& file = files[i]->name;
+    const Text& spelt = written[i];
     Text entry;
     for (Text& line : NewFileLines(a, file, spelt, settings, descriptions, run.account)) {
       if (line.size() > textio::kMaxText) entries_whole = false;

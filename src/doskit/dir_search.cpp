@@ -144,6 +144,19 @@ void FindNames(std::string_view specification, std::vector<textio::Text>& names,
   }
 }
 
+FoundEntries FindEntries(std::string_view specification) {
+  FoundEntries found;
+  internal::DirSearch search;
+  internal::Match match;
+  for (int status = search.First(specification, match); status == internal::kFound;
+       status = search.Next(match)) {
+    textio::StopIfInterrupted();  // a directory of many names is read without a channel
+    if (!found.view) found.view = match.view;
+    found.entries.push_back(match.entry);
+  }
+  return found;
+}
+
 dta::DateTimeWords dta::WordsOfTime(std::time_t modified) {
   constexpr DateTimeWords kEarliest = {EncodeDate(1980, 1, 1), EncodeTime(0, 0, 0)};
   constexpr DateTimeWords kLatest = {EncodeDate(2107, 12, 31), EncodeTime(23, 59, 58)};

@@ -40,10 +40,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "host/host.h"
 #include "textio/textio.h"
 
 namespace doskit {
@@ -67,6 +69,15 @@ std::optional<FoundFile> FindFile(std::string_view pattern);
 // With `host_names`, each name as the host spells it is appended there too.
 void FindNames(std::string_view pattern, std::vector<textio::Text>& names,
                std::vector<textio::Text>* host_names = nullptr);
+// The files that match the search pattern, in the order found, as entries of
+// the directory's view, which `view` keeps alive; none (and no view) when the
+// directory is missing. Takes no figures of the files. The caller may look
+// any name up in the same view with host::FindEntry.
+struct FoundEntries {
+  std::shared_ptr<const host::DirView> view;
+  std::vector<const host::DirEntry*> entries;
+};
+FoundEntries FindEntries(std::string_view pattern);
 
 // While a DirectorySnapshot is held, each directory searched is asked once
 // whether it changed since its view was read; found current, it is taken as
