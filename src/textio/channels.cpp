@@ -1,7 +1,6 @@
 // The channel table: numbered text channels on host files, read by the field
 // and line rules and written through a buffer of kBufferSize bytes.
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -643,21 +642,6 @@ std::string ReadTail(int channel, CallSite site) {
   host::DosError error = internal::ReadToEnd(ch.handle, tail);
   if (error != 0) Fail(error, site);
   return tail;
-}
-
-bool AppendWouldStartLine(std::string_view file) {
-  const std::string_view text = file.substr(0, file.find(static_cast<char>(kCtrlZ)));
-  return text.empty() || text.back() == static_cast<char>(kCr) ||
-         text.back() == static_cast<char>(kLf);
-}
-
-std::string TextAfterAppend(std::string_view file, std::string_view added) {
-  if (added.empty()) return std::string(file);
-  const std::size_t end = std::min(file.find(static_cast<char>(kCtrlZ)), file.size());
-  std::string text(file.substr(0, end));
-  text += added;
-  if (!IsPaddingTail(file.substr(end))) text += file.substr(end);
-  return text;
 }
 
 bool AppendStartsLine(int channel, CallSite site) {

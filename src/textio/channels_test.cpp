@@ -494,8 +494,6 @@ TEST_F(ChannelsTest, ColumnCountsPrintingCharacters) {
 // Writing starts where the text ends, at the first Ctrl-Z wherever it stands.
 // What lies from there on is the file's tail: kept behind the new text, Ctrl-Z
 // first, unless it is nothing but padding.
-// The append as it happens, and as TextAfterAppend and AppendWouldStartLine
-// foretell it from the file's bytes.
 TEST_F(ChannelsTest, AppendWritesWhereTheTextEnds) {
   std::string tail72 =
       std::string(71, 'x') + "\n\x1A" + std::string(127, 'y');  // Ctrl-Z 128 from the end
@@ -538,9 +536,6 @@ TEST_F(ChannelsTest, AppendWritesWhereTheTextEnds) {
       CloseChannel(1);
       EXPECT_EQ(Get("cat.bbs"), c.after) << c.what;
       EXPECT_EQ(Names(), std::vector<std::string>{"cat.bbs"}) << c.what;
-      EXPECT_EQ(AppendWouldStartLine(c.before), c.startsLine) << c.what;
-      EXPECT_EQ(TextAfterAppend(c.before, "new"), c.after) << c.what;
-      EXPECT_EQ(TextAfterAppend(c.before, ""), c.before) << c.what;
     }
   }
 }

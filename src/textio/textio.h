@@ -251,14 +251,6 @@ bool IsPaddingTail(std::string_view tail);
 // text ends, at the first Ctrl-Z; a tail behind it that is not padding follows
 // the new text when the channel is closed.
 bool AppendStartsLine(int channel, CallSite site = CallSite::current());
-// The same for a file that holds `file`, before an Append channel is opened
-// on it.
-bool AppendWouldStartLine(std::string_view file);
-// What a file that holds `file` holds after an Append channel opened on it
-// wrote `added` and was closed: the text up to its first Ctrl-Z, `added`, and
-// the tail from that Ctrl-Z unless it is padding; the file as it was when
-// nothing was written.
-std::string TextAfterAppend(std::string_view file, std::string_view added);
 // The error number an Input open of the name (a regular file) would meet
 // now, 0 when it would succeed: the file is opened and closed again, and
 // nothing is read. For a run that goes on past an area it cannot read.

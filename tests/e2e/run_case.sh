@@ -17,6 +17,9 @@
 #   expected/<path>.absent  the file at <path> must not exist
 #   check.sh              runs last in the run directory (QELT_E2E_QELT is qelt,
 #                         QELT_E2E_CASE the case); a failure fails the row
+#   new                   the entries (paths below the run directory, one a line)
+#                         that the run may add besides the files expected/ names;
+#                         any other entry the run leaves fails the row
 # Before comparing, both sides are normalised: the elapsed time, the address of
 # a fatal error report, and whatever the case's normalize.sed replaces.
 #
