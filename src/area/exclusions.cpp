@@ -70,6 +70,8 @@ std::vector<Text> NewFileLines(const board::Area& a, const Text& name, const Tex
   }
   if (settings.diz) {
     const diz::ArchiveDescription found = diz::ReadFileDescription(a.path, name);
+    // The search stops at an interrupt, which the run acts on here.
+    textio::StopIfInterrupted();
     if (found.finding == diz::Finding::Description) {
       std::vector<Text> lines = diz::CatalogueLines(written, found.text, settings.extDescPrefix);
       if (!lines.empty() && ReadsBackAsEntryOf(name, lines, settings.extDescPrefix)) {

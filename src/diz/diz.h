@@ -33,6 +33,8 @@ enum class Finding {
   Damaged,         // the archive, or the description entry, cannot be read
   Encrypted,       // the description entry (or the archive's index) is encrypted
   Unreadable,      // the file itself cannot be opened or read
+  Stopped,         // the search reached one of its bounds first (detail: which)
+  Interrupted,     // an interrupt arrived: the search stopped for the run to act on it
 };
 
 struct ArchiveDescription {
@@ -40,14 +42,42 @@ struct ArchiveDescription {
   std::string text;    // Description: the entry's data, at most kReadCap bytes
   std::string entry;   // the description entry's name as the archive holds it
   std::string format;  // the archive format, as libarchive names it
-  std::string detail;  // libarchive's message for Damaged, the error for Unreadable
+  std::string detail;  // libarchive's message for Damaged, the error for Unreadable, the
+                       // bound for Stopped ("2048 entries")
 };
 
-// How much of the archive's contents is searched past when moving on to the
-// next entry means decompressing the last (a compressed tar, 7z, rar): an
-// upload must not buy unbounded work with a few bytes. An archive whose
-// description stands behind more than this is taken as one without.
+// The search's bounds. An upload must not buy unbounded work or memory with a
+// few bytes, and the description stands near the top of an archive in
+// practice. The search stops at the first bound it reaches, and says which
+// (Finding::Stopped); a DESC.SDI found before then still stands.
+//
+// The entries looked at. The formats read entry by entry (tar, cpio, ar,
+// lha, rar, a zip read from its front) cost a header and a read or a seek for
+// each, and a compressed tar of many empty members buys that work for little
+// upload. A distribution archive holds tens to hundreds of members;
+// 2048 leaves room for a large collection whose description was added last
+// (a zip lists its members in the order they were added), at a few
+// milliseconds of work.
+inline constexpr int kMaxEntries = 2048;
+// The bytes of the upload read to find its entries: the headers, the index
+// that zip, 7z, xar, cab and iso9660 keep in one place and that libarchive
+// reads whole (and keeps in memory) before it gives the first entry, and
+// what reading from one header to the next passes over. The widest header in
+// common use is a tar member's with its pax record, 2 KiB; with what a read
+// of 4 KiB takes in beyond each, 2048 entries need 12 MiB at worst. An index larger
+// than this belongs to an archive of many more members than are searched.
+inline constexpr std::int64_t kHeaderBytes = 16 * 1024 * 1024;
+// The bytes of the upload read for entries' contents: the description's data,
+// and what is decompressed when moving past an entry means decompressing it
+// (a compressed tar, 7z, rar), for which the entries' sizes are counted as
+// well. An archive whose description stands behind more than this is not
+// searched further.
 inline constexpr std::int64_t kSearchCap = 256 * 1024 * 1024;
+// An lha archive is searched in its first 16 MiB, held in memory: its headers
+// stand between the members' contents, and libarchive's lha reader must see
+// each header whole in one buffer (a header across two reads makes it read a
+// byte of memory it has just freed). Lha uploads are seldom larger.
+inline constexpr std::int64_t kLhaWindow = 16 * 1024 * 1024;
 
 // Whether this qelt reads archives: false when it was built without
 // libarchive, and then every file reads as Unreadable.
@@ -59,7 +89,8 @@ ArchiveDescription ReadDescription(std::string_view archive, std::int64_t search
 // The description of file `name` (as the directory search gives it) of the
 // directory `dos_dir` (an area's path: empty, or ending with a separator).
 // The file is found through the host's view of the directory and read through
-// the host layer.
+// the host layer. An interrupt noted by the host stops the search at its next
+// entry or read (Finding::Interrupted).
 ArchiveDescription ReadFileDescription(std::string_view dos_dir, std::string_view name);
 
 // Why a file gets no description of its own, in words for the log: "not an

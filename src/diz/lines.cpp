@@ -159,6 +159,10 @@ std::string Why(const ArchiveDescription& found) {
       return "encrypted " + (found.entry.empty() ? std::string("archive") : found.entry);
     case Finding::Unreadable:
       return "cannot be read: " + found.detail;
+    case Finding::Stopped:
+      return "search stopped at its limit of " + found.detail;
+    case Finding::Interrupted:
+      return "search interrupted";
   }
   return {};
 }

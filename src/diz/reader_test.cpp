@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 
 #include "diz/diz.h"
 #include "diz/test_archives.h"
+#include "host/host.h"
 #include "support/scratch.h"
 
 namespace diz {
@@ -29,6 +31,8 @@ const char* NameOf(Finding f) {
     case Finding::Damaged: return "Damaged";
     case Finding::Encrypted: return "Encrypted";
     case Finding::Unreadable: return "Unreadable";
+    case Finding::Stopped: return "Stopped";
+    case Finding::Interrupted: return "Interrupted";
   }
   return "?";
 }
@@ -71,6 +75,22 @@ struct FormatCase {
   std::string entry;  // for Description
 };
 
+// Members named F00000.TXT, F00001.TXT, ..., of a few bytes each.
+std::vector<Member> Numbered(int count) {
+  std::vector<Member> members;
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%05d.TXT", i);
+    members.push_back({name, "x"});
+  }
+  return members;
+}
+
+std::vector<Member> With(std::vector<Member> members, std::size_t at, Member inserted) {
+  members.insert(members.begin() + static_cast<std::ptrdiff_t>(at), std::move(inserted));
+  return members;
+}
+
 std::vector<FormatCase> FormatCases() {
   const std::vector<Member> plain = {{"README.TXT", "read me"}, {"file_id.diz", kDiz}};
   std::vector<FormatCase> cases;
@@ -78,6 +98,15 @@ std::vector<FormatCase> FormatCases() {
     cases.push_back({format, MakeArchive(format, plain), Finding::Description, kDiz, "file_id.diz"});
   }
   cases.push_back({"lzh", MakeLzh(plain), Finding::Description, kDiz, "file_id.diz"});
+  // Lzh headers that cross the reader's first block of 64 KiB: packed ones
+  // after many small members, and one behind a member that ends just short of
+  // it.
+  cases.push_back({"lzh of 3,000 members, the description past the first 64 KiB",
+                   MakeLzh(With(Numbered(3000), 1900, {"FILE_ID.DIZ", kDiz})), Finding::Description,
+                   kDiz, "FILE_ID.DIZ"});
+  cases.push_back({"lzh whose second header crosses 64 KiB",
+                   MakeLzh({{"BIG.DAT", std::string(65490, 'q')}, {"FILE_ID.DIZ", kDiz}}),
+                   Finding::Description, kDiz, "FILE_ID.DIZ"});
   // libarchive's own skip of a 7z entry of a multiple of 64 KiB loses the
   // next entry.
   cases.push_back({"7z after an entry of 64 KiB",
@@ -172,13 +201,96 @@ TEST(ReadDescription, TheSearchPastDecompressedEntriesIsBounded) {
     SCOPED_TRACE(format);
     const std::string archive = MakeArchive(format, late);
     EXPECT_EQ(ReadDescription(archive).text, kDiz) << Why(ReadDescription(archive));
-    EXPECT_EQ(ReadDescription(archive, 1 << 20).finding, Finding::NoDescription);
+    const ArchiveDescription stopped = ReadDescription(archive, 1 << 20);
+    EXPECT_EQ(stopped.finding, Finding::Stopped);
+    EXPECT_EQ(Why(stopped), "search stopped at its limit of 1 MiB of contents");
   }
   // A plain tar or a zip is searched by seeking, whatever the cap.
   for (const char* format : {"ustar", "zip"}) {
     SCOPED_TRACE(format);
     EXPECT_EQ(ReadDescription(MakeArchive(format, late), 1 << 20).text, kDiz);
   }
+}
+
+TEST(ReadDescription, StopsAtItsBoundsAndSaysWhich) {
+  const std::string entries = "search stopped at its limit of 2048 entries";
+  const std::string lha = "search stopped at its limit of the first 16 MiB of an lha archive";
+  struct {
+    const char* what;
+    std::string archive;
+    std::string why;
+  } cases[] = {
+      {"the description as the last entry looked at",
+       MakeArchive("ustar",
+                   With(Numbered(kMaxEntries - 1), kMaxEntries - 1, {"FILE_ID.DIZ", kDiz})),
+       "FILE_ID.DIZ"},
+      {"the description one entry later",
+       MakeArchive("ustar", With(Numbered(kMaxEntries), kMaxEntries, {"FILE_ID.DIZ", kDiz})),
+       entries},
+      {"lzh: as many entries",
+       MakeLzh(With(Numbered(kMaxEntries), kMaxEntries, {"FILE_ID.DIZ", kDiz})), entries},
+      {"a DESC.SDI before the bound stands",
+       MakeArchive("zip", With(With(Numbered(kMaxEntries), 0, {"DESC.SDI", kSdi}), kMaxEntries + 1,
+                               {"FILE_ID.DIZ", kDiz})),
+       "DESC.SDI"},
+      {"lzh: the description just inside its window",
+       MakeLzh({{"BIG.DAT", std::string(kLhaWindow - 100, 'q')}, {"FILE_ID.DIZ", kDiz}}),
+       "FILE_ID.DIZ"},
+      {"lzh: the description behind its window",
+       MakeLzh({{"BIG.DAT", std::string(kLhaWindow, 'q')}, {"FILE_ID.DIZ", kDiz}}), lha},
+  };
+  Folder folder;
+  for (const auto& c : cases) {
+    EXPECT_EQ(Why(ReadDescription(c.archive)), c.why) << c.what;
+    EXPECT_EQ(Why(ReadFileDescription(folder.Put("upload.zip", c.archive), "UPLOAD.ZIP")), c.why)
+        << c.what << " on disk";
+  }
+}
+
+// A file of `size` bytes that holds only `head`: the rest is a hole.
+std::string Sparse(const Folder& folder, const std::string& head, std::uintmax_t size) {
+  const std::string dir = folder.Put("sparse.zip", head);
+  fs::resize_file(dir + "sparse.zip", size);
+  return dir;
+}
+
+// A zip's local header of one stored entry, its sizes left to a data
+// descriptor behind its data.
+std::string LocalZipHeader() {
+  std::string h = "PK\x03\x04";
+  testing::PutLittle(h, 20, 2);  // version needed
+  testing::PutLittle(h, 8, 2);   // flags: sizes in a data descriptor
+  testing::PutLittle(h, 0, 2);   // stored
+  testing::PutLittle(h, 0, 4);   // time and date
+  testing::PutLittle(h, 0, 4);   // CRC, and the sizes: in the descriptor
+  testing::PutLittle(h, 0, 8);
+  testing::PutLittle(h, 11, 2);  // name length
+  testing::PutLittle(h, 0, 2);   // extra length
+  return h + "PROGRAM.EXE";
+}
+
+TEST(ReadFileDescription, AZipOfGigabytesOfNothingIsSearchedToTheHeaderBound) {
+  // Without the sizes, reading past the entry means looking for its end.
+  Folder folder;
+  const ArchiveDescription found =
+      ReadFileDescription(Sparse(folder, LocalZipHeader(), 1ull << 30), "SPARSE.ZIP");
+  EXPECT_EQ(Why(found), "search stopped at its limit of 16 MiB of headers");
+}
+
+TEST(ReadFileDescription, AnInterruptStopsTheSearch) {
+  host::CatchInterrupts();
+  host::ForgetInterrupt();
+  Folder folder;
+  const std::string zip = MakeArchive("zip", {{"FILE_ID.DIZ", kDiz}});
+  const std::string lzh = MakeLzh({{"FILE_ID.DIZ", kDiz}});
+  std::raise(SIGTERM);
+  for (const std::string* archive : {&zip, &lzh}) {
+    EXPECT_EQ(ReadFileDescription(folder.Put("upload.zip", *archive), "UPLOAD.ZIP").finding,
+              Finding::Interrupted);
+    EXPECT_EQ(ReadDescription(*archive).finding, Finding::Interrupted);
+  }
+  host::ForgetInterrupt();
+  EXPECT_EQ(ReadDescription(lzh).text, kDiz);
 }
 
 TEST(ReadFileDescription, AFileThatIsNotThereIsUnreadable) {
@@ -201,6 +313,9 @@ TEST(Why, SaysWhyInWords) {
       {{Finding::Damaged, "", "", "ZIP", "Truncated input"}, "damaged archive: Truncated input"},
       {{Finding::Encrypted, "", "FILE_ID.DIZ", "ZIP", ""}, "encrypted FILE_ID.DIZ"},
       {{Finding::Encrypted, "", "", "7-Zip", ""}, "encrypted archive"},
+      {{Finding::Stopped, "", "", "tar", "2048 entries"},
+       "search stopped at its limit of 2048 entries"},
+      {{Finding::Interrupted, "", "", "tar", ""}, "search interrupted"},
   };
   for (const auto& c : cases) EXPECT_EQ(Why(c.found), c.why);
 }

@@ -24,6 +24,9 @@ zip_of("up/GAME.ZIP", [
 ])
 tgz_of("up/DOCS.TGZ", [("DESC.SDI", b"Documents, in a tar.gz\n")])
 zip_of("up/NESTED.ZIP", [("DIR/FILE_ID.DIZ", b"Not at the top\r\n")])
+# The description behind more entries than the search looks at.
+zip_of("up/MANY.ZIP", [("F%05d.TXT" % i, b"x") for i in range(2048)] +
+       [("FILE_ID.DIZ", b"Too far down\r\n")])
 with open("up/NOTE.ZIP", "wb") as f:
     f.write(b"FILE_ID.DIZ: a text file, not an archive\r\n")
 PY
