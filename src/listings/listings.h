@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -203,9 +204,10 @@ class Listings {
   board::ColourSet colours;
 
  private:
-  // The entry's ANSI line in ansiLine_, into the ANSI listing and the web
-  // listing, each when open.
-  void EntryAnsiLine(const html::Link* link);
+  // The entry's ANSI line, of these pieces, into the ANSI listing and the
+  // web listing, each when open: straight into the ANSI listing's channel,
+  // joined in ansiLine_ for the web listing.
+  void EntryAnsiLine(std::initializer_list<std::string_view> pieces, const html::Link* link);
   // A line of the ANSI listing into the web listing, when open.
   void WebLine(std::string_view line, const html::Link* link);
   // The block's lines as written, macro codes replaced, into blockLines_.
@@ -213,11 +215,11 @@ class Listings {
 
   const board::Settings* settings_;
   Text ansiLine_;  // the ANSI form of the line being written
-  // The fields of the entry line at hand, and its ASCII form.
+  // The fields of the entry line at hand; its lines are written of them.
   Text name_;
   Text size_;
   Text date_;
-  Text line_;
+  Text line_;  // a template line as written
   // The area's directory below the board's root, for the web addresses of
   // its files; none when it lies outside the root.
   std::optional<std::string> linkDirectory_;

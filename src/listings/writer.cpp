@@ -2,10 +2,10 @@
 // lines as they are.
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
-#include "host/host.h"
 #include "host/host.h"
 #include "listings/listings.h"
 
@@ -77,34 +77,22 @@ Listings::Listings(const board::Settings& settings, const Files& files) : settin
 }
 
 void Listings::TextLine(std::string_view text, std::string_view ansi_prefix) {
-  if (ascii.Open()) {
-    line_ = text;
-    line_ += "\r\n";
-    textio::WriteText(ascii.channel, line_);
-  }
-  if (AnsiLinesWanted()) {
-    ansiLine_ = ansi_prefix;
-    ansiLine_ += text;
-    EntryAnsiLine(nullptr);
-  }
+  if (ascii.Open()) textio::WriteLine(ascii.channel, {text});
+  EntryAnsiLine({ansi_prefix, text}, nullptr);
   if (also != nullptr) also->TextLine(text, ansi_prefix);
 }
 
-void Listings::EntryAnsiLine(const html::Link* link) {
-  // Written with its line end in one piece.
-  if (ansi.Open()) {
-    ansiLine_ += "\r\n";
-    textio::WriteText(ansi.channel, ansiLine_);
-    ansiLine_.resize(ansiLine_.size() - 2);
-  }
+void Listings::EntryAnsiLine(std::initializer_list<std::string_view> pieces,
+                             const html::Link* link) {
+  if (ansi.Open()) textio::WriteLine(ansi.channel, pieces);
+  if (!web.Open()) return;
+  ansiLine_.clear();
+  for (std::string_view piece : pieces) ansiLine_ += piece;
   WebLine(ansiLine_, link);
 }
 
 void Listings::AnsiLine(std::string_view line, const html::Link* link) {
-  if (ansi.Open()) {
-    textio::WriteText(ansi.channel, line);
-    textio::EndLine(ansi.channel);
-  }
+  if (ansi.Open()) textio::WriteLine(ansi.channel, {line});
   WebLine(line, link);
 }
 
@@ -179,22 +167,12 @@ void Listings::NonFile(std::string_view entry) {
 void Listings::Missing(const FileEntry& e) {
   const std::string_view description = e.description;
   NameField(e.name, name_);
-  if (ascii.Open()) {
-    line_ = name_;
-    line_ += settings_->missingText;
-    line_ += description;
-    line_ += "\r\n";
-    textio::WriteText(ascii.channel, line_);
-  }
+  const std::string_view missing = settings_->missingText;
+  if (ascii.Open()) textio::WriteLine(ascii.channel, {name_, missing, description});
   if (AnsiLinesWanted()) {
-    Text& line = ansiLine_;
-    line = colours.missingColour;
-    line += name_;
-    line += colours.missingColour;
-    line += settings_->missingText;
-    line += colours.descColour;
-    line += description;
-    EntryAnsiLine(nullptr);
+    EntryAnsiLine({colours.missingColour, name_, colours.missingColour, missing, colours.descColour,
+                   description},
+                  nullptr);
   }
   if (jsonListing.Open()) {
     json::FileEntry file;
@@ -224,31 +202,16 @@ void Listings::Present(const FileEntry& e, const doskit::FoundFile& f) {
     textio::AppendNumberField(date_, f.year % 100, kYearPositions);
     date_ += ' ';
   }
-  if (ascii.Open()) {
-    line_ = name_;
-    line_ += size_;
-    line_ += date_;
-    line_ += description;
-    line_ += "\r\n";
-    textio::WriteText(ascii.channel, line_);
-  }
+  if (ascii.Open()) textio::WriteLine(ascii.channel, {name_, size_, date_, description});
   if (FileAddresses()) address_ = html::FileAddress(settings.htmlBase, linkDirectory_, f.hostName);
   if (AnsiLinesWanted()) {
-    Text& line = ansiLine_;
-    line = colours.nameColour;
-    line += name_;
-    if (!settings.noSize) {
-      line += colours.sizeColour;
-      line += size_;
-    }
-    if (!settings.noDate) {
-      line += colours.dateColour;
-      line += date_;
-    }
-    line += colours.descColour;
-    line += description;
+    // A field left out leaves out its colour too.
+    const std::string_view size_colour = settings.noSize ? std::string_view() : colours.sizeColour;
+    const std::string_view date_colour = settings.noDate ? std::string_view() : colours.dateColour;
     const html::Link link{0, e.name.size(), address_};
-    EntryAnsiLine(WebLinks() ? &link : nullptr);
+    EntryAnsiLine({colours.nameColour, name_, size_colour, size_, date_colour, date_,
+                   colours.descColour, description},
+                  WebLinks() ? &link : nullptr);
   }
   if (jsonListing.Open()) {
     json::FileEntry file;

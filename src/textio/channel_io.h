@@ -1,6 +1,7 @@
 #pragma once
 // Private to textio: what the output forms need from the channel table.
 
+#include <initializer_list>
 #include <string_view>
 
 #include "textio/textio.h"
@@ -14,6 +15,9 @@ namespace textio::internal {
 // 1..255, with 54 when it is an Input channel, with 61 (or another host
 // error) when the disk refuses the buffer.
 void PutBytes(int channel, std::string_view bytes, const CallSite& site);
+// The same for several pieces one after another, and `last` behind them.
+void PutPieces(int channel, std::initializer_list<std::string_view> pieces, std::string_view last,
+               const CallSite& site);
 
 // The current column (0..255) of an open Output or Append channel; fails like
 // PutBytes.

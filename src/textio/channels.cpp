@@ -359,11 +359,11 @@ Text UnquotedField(Channel& ch, int c, const CallSite& site) {
 
 namespace internal {
 
-void PutBytes(int channel, std::string_view bytes, const CallSite& site) {
-  StopIfInterrupted(site);
-  Channel& ch = WriteChannel(channel, site);
-  const ErrorSubject about(ch.subject);
-  if (ch.out.error != 0) Fail(ch.out.error, site);
+namespace {
+
+// The bytes into the channel's buffer, which is written out each time it
+// fills.
+void Put(Channel& ch, std::string_view bytes, const CallSite& site) {
   ch.out.written += static_cast<std::int64_t>(bytes.size());
   if (ch.out.copy != nullptr) ch.out.copy->append(bytes);
   while (!bytes.empty()) {
@@ -378,6 +378,32 @@ void PutBytes(int channel, std::string_view bytes, const CallSite& site) {
       if (error != 0) FailWriting(r, error, site);
     }
   }
+}
+
+}  // namespace
+
+void PutBytes(int channel, std::string_view bytes, const CallSite& site) {
+  PutPieces(channel, {}, bytes, site);
+}
+
+void PutPieces(int channel, std::initializer_list<std::string_view> pieces, std::string_view last,
+               const CallSite& site) {
+  StopIfInterrupted(site);
+  Channel& ch = WriteChannel(channel, site);
+  const ErrorSubject about(ch.subject);
+  if (ch.out.error != 0) Fail(ch.out.error, site);
+  const auto put = [&ch, &site](std::string_view bytes) {
+    // A piece that fits beside what waits is only copied.
+    if (bytes.size() < kBufferSize - ch.buf.count && ch.out.copy == nullptr) {
+      std::memcpy(ch.buf.bytes + ch.buf.count, bytes.data(), bytes.size());
+      ch.buf.count += bytes.size();
+      ch.out.written += static_cast<std::int64_t>(bytes.size());
+    } else {
+      Put(ch, bytes, site);
+    }
+  };
+  for (std::string_view bytes : pieces) put(bytes);
+  put(last);
 }
 
 int ChannelColumn(int channel, const CallSite& site) {

@@ -77,4 +77,8 @@ void EndLine(int target, CallSite site) {
   }
 }
 
+void WriteLine(int channel, std::initializer_list<std::string_view> pieces, CallSite site) {
+  internal::PutPieces(channel, pieces, "\r\n", site);
+}
+
 }  // namespace textio

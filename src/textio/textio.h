@@ -329,6 +329,12 @@ void WriteTemplate(int target, std::string_view tmpl, std::initializer_list<Valu
                    CallSite site = CallSite::current());
 // CR LF on a file channel; on the console, the next row.
 void EndLine(int target, CallSite site = CallSite::current());
+// One line of a file channel: the pieces one after another, then CR LF,
+// each copied straight into the channel's buffer (a line put together of
+// fields needs no text of its own). The same bytes as WriteText of each
+// piece and EndLine.
+void WriteLine(int channel, std::initializer_list<std::string_view> pieces,
+               CallSite site = CallSite::current());
 
 // Single template fields appended to a text, for a line of fixed fields that
 // is built once and written whole: the bytes WriteTemplate writes for a text
