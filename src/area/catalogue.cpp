@@ -92,9 +92,7 @@ void WriteCatalogue(Run& run, const board::Area& a, const WorkingTables& t) {
     const int out = textio::FreeChannel();
     textio::OpenText(catalogue, textio::OpenMode::Output, out, textio::Safety::WholeOrNothing);
     for (std::size_t i = 1; i < t.EntryList.size(); ++i) {
-      if (t.KeepFlags[i] != kKeep) continue;
-      textio::WriteText(out, t.EntryList[i]);
-      textio::EndLine(out);
+      if (t.KeepFlags[i] == kKeep) textio::WriteLine(out, {t.EntryList[i]});
     }
     textio::WriteText(out, t.CatalogueTail);
     textio::CloseChannel(out);

@@ -413,6 +413,29 @@ TEST_F(ChannelsTest, WritesPassThroughTheBufferWhole) {
   EXPECT_EQ(Get("NewFile.Txt"), "x");
 }
 
+TEST_F(ChannelsTest, ALineOfPiecesIsThePiecesAndItsLineEnd) {
+  // Pieces that fill the buffer exactly, run past its edge, are empty, or
+  // are longer than the buffer; the copy gets them as the file does.
+  const std::size_t k = kBufferSize;
+  std::string bytes;
+  for (std::size_t i = 0; i < 3 * k; ++i) bytes.push_back(static_cast<char>('a' + i % 26));
+  const std::string_view all = bytes;
+  Text copy;
+  OpenText("LINES.TXT", OpenMode::Output, 1);
+  Write(1, all.substr(0, 5));
+  WriteLine(1, {all.substr(0, k - 5), all.substr(0, 0), all.substr(1, 3)});
+  CopyWrites(1, &copy);
+  WriteLine(1, {all.substr(0, 1), all.substr(0, k + 9), all.substr(2, k - 12)});
+  CopyWrites(1, nullptr);
+  WriteLine(1, {});
+  EXPECT_EQ(internal::ChannelColumn(1, kHere), 0);
+  CloseChannel(1);
+  const std::string second = bytes.substr(0, 1) + bytes.substr(0, k + 9) + bytes.substr(2, k - 12) + "\r\n";
+  EXPECT_EQ(copy, second);
+  EXPECT_EQ(Get("LINES.TXT"),
+            bytes.substr(0, 5) + bytes.substr(0, k - 5) + bytes.substr(1, 3) + "\r\n" + second + "\r\n");
+}
+
 TEST_F(ChannelsTest, ACopyOfTheWritesHoldsWhatTheFileGets) {
   std::string bytes;
   while (bytes.size() < 2 * kBufferSize + 3) bytes += "a line \xcd\x1b[0m\r\n";
