@@ -181,6 +181,10 @@ struct WorkingTables {
   // of those that a NOFILE pattern excludes, in order.
   std::vector<std::size_t> missingEntries;
   std::vector<std::size_t> excludedEntries;
+
+  // Areas follow this one: the files it writes are closed in turn, their
+  // syncs going on while the next area is read (CloseWritten).
+  bool areasFollow = false;
 };
 
 // True when the two characters of `sw` ("/U") occur anywhere in the switches.
@@ -215,6 +219,12 @@ void ScanEntries(Run& run, const board::Area& a, WorkingTables& t);
 // the catalogue's tail, and tells the account what it dropped and what it
 // made of the catalogue. A dry run writes nothing and tells the same.
 void WriteCatalogue(Run& run, const board::Area& a, const WorkingTables& t);
+// Closes a file the area pass wrote (the catalogue, DESCRIPT.ION): in turn
+// when areas follow (textio::CloseInTurn), else at once, so that the last
+// area's files, like every file of a board of one area, have taken their
+// names when its pass ends.
+void CloseWritten(const WorkingTables& t, int channel,
+                  textio::CallSite site = textio::CallSite::current());
 // DESCRIPTION SYNC, after "/W": writes the area's DESCRIPT.ION anew, whole or
 // not at all: one line for each kept entry whose file is present and has a
 // description, in the catalogue's order, under the name as the host spells

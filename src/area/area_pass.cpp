@@ -167,6 +167,14 @@ bool SwitchOn(std::string_view switches, std::string_view sw) {
   return switches.find(sw) != std::string_view::npos;
 }
 
+void CloseWritten(const WorkingTables& t, int channel, textio::CallSite site) {
+  if (t.areasFollow) {
+    textio::CloseInTurn(channel, site);
+  } else {
+    textio::CloseChannel(channel, site);
+  }
+}
+
 bool WritesCatalogue(const board::Area& a) {
   return SwitchOn(a.switches, "/U") || SwitchOn(a.switches, "/W");
 }
@@ -189,6 +197,10 @@ void AreaPass(Run& run, long number, const board::Area& a, WorkingTables& t) {
   const board::Config& config = run.config;
   board::Counters& counters = run.counters;
   const board::Scope scope{config, counters, number, &a};
+  // The area before may still be committing a file of this directory: it
+  // takes its name before this pass looks.
+  textio::AwaitCommitsIn(a.path);
+  t.areasFollow = number < config.areaList.areaCount;
 
   textio::EndLine(textio::kConsole);
   textio::WriteText(textio::kConsole, a.description);

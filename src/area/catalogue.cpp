@@ -95,7 +95,7 @@ void WriteCatalogue(Run& run, const board::Area& a, const WorkingTables& t) {
       if (t.KeepFlags[i] == kKeep) textio::WriteLine(out, {t.EntryList[i]});
     }
     textio::WriteText(out, t.CatalogueTail);
-    textio::CloseChannel(out);
+    CloseWritten(t, out);
   }
   if (!account.Listening()) return;
 

@@ -120,7 +120,7 @@ void SyncDescriptIon(Run& run, const board::Area& a, const WorkingTables& t) {
   textio::OpenText(textio::Join(a.path, kDescriptIon), textio::OpenMode::Output, out,
                    textio::Safety::WholeOrNothing);
   textio::WriteText(out, text);
-  textio::CloseChannel(out);
+  CloseWritten(t, out);
 }
 
 }  // namespace area

@@ -91,7 +91,7 @@ std::vector<Text> NewFileLines(const board::Area& a, const Text& name, const Tex
 }
 
 // Appends the new files' lines to the catalogue, all or none.
-void AppendLines(const board::Area& a, const std::vector<Text>& lines) {
+void AppendLines(const board::Area& a, const std::vector<Text>& lines, const WorkingTables& t) {
   const Text catalogue = board::CatalogueName(a);
   const int out = textio::FreeChannel();
   textio::OpenText(catalogue, textio::OpenMode::Append, out, textio::Safety::WholeOrNothing);
@@ -101,7 +101,7 @@ void AppendLines(const board::Area& a, const std::vector<Text>& lines) {
     textio::WriteText(out, line);
     textio::EndLine(out);
   }
-  textio::CloseChannel(out);
+  CloseWritten(t, out);
 }
 
 // Appends the names of the files that match the pattern and that the area
@@ -254,7 +254,7 @@ bool UpdateCatalogue(Run& run, const board::Area& a, WorkingTables& t) {
   // are one replace.
   const bool writes_back = SwitchOn(a.switches, "/W");
   if (run.mode == Mode::Write) {
-    if (!writes_back) AppendLines(a, lines);
+    if (!writes_back) AppendLines(a, lines, t);
     for (const Text& added : t.added) run.account.Added(added);
     if (!entries_whole) {
       // The write-back would carry an entry that no reading could take back.

@@ -301,6 +301,13 @@ DosError Truncate(FileHandle handle, std::int64_t size);
 DosError FlushFile(FileHandle handle);
 // Flushes, then waits until the file's data are on the disk.
 DosError SyncFile(FileHandle handle);
+// A sync that goes on while the run does other work, on the host's one sync
+// thread: StartSync writes out what waits in the disk buffers and hands the
+// file to that thread, which syncs the files in the order they came;
+// AwaitSync waits for the file's sync and answers as SyncFile would. Between
+// the two the handle is the sync's: it is neither used nor closed.
+DosError StartSync(FileHandle handle);
+DosError AwaitSync(FileHandle handle);
 DosError CloseFile(FileHandle& handle);
 
 // ------------------------------------------------------------ directory view

@@ -181,6 +181,8 @@ int Main(int argc, char** argv, std::unique_ptr<account::Account>& account) {
   for (long n = 1; n <= areas.areaCount; ++n) {
     area::AreaPass(run, n, areas.areas[static_cast<std::size_t>(n)]);
   }
+  // Every catalogue has taken its name before the listings take theirs.
+  textio::AwaitCommits();
   // Behind the pass, !D shows the number after the last area.
   run.listings.Block(config.footer, {config, run.counters, areas.areaCount + 1, nullptr});
   new_files.Write(config);

@@ -149,4 +149,14 @@ std::string WhyRefused(host::DosError error, const std::string& host_path, OpenM
 // Returns the first failure.
 host::DosError FinishWholeOrNothing(Channel& ch, Ending ending);
 
+// The parts of finishing a WholeOrNothing channel, for a close whose sync
+// goes on behind the run (CloseInTurn). EndWriting writes the new text out
+// whole (an append's tail behind it); AddsNothing then tells a text that
+// leaves the file as it is. TakeName, once the new file is on the disk (or
+// with the failure that stopped it, `error`), closes it and renames it over
+// the old one, or removes it; it returns the first failure.
+host::DosError EndWriting(Channel& ch);
+bool AddsNothing(const Channel& ch);
+host::DosError TakeName(Channel& ch, host::DosError error);
+
 }  // namespace textio::internal

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -45,6 +46,42 @@ bool InRange(int channel) { return channel >= kFirstChannel && channel <= kLastC
 
 // The table's slot of a channel number in range.
 std::unique_ptr<Channel>& Slot(int channel) { return table[static_cast<std::size_t>(channel)]; }
+
+// A WholeOrNothing file closed in turn (CloseInTurn): written out whole, its
+// sync going on behind the run; it takes its name at the next AwaitCommits.
+struct Commit {
+  std::unique_ptr<Channel> channel;
+  FatalError report;              // a failure's report: the close's place, subject and notes
+  host::FileIdentity directory;   // the directory it stands in
+};
+// State: the one commit waiting for its sync, if any.
+std::optional<Commit> pending;
+
+// The directory of a host path, as the host names it ("." for a bare name).
+std::string DirectoryOfHost(const std::string& host_path) {
+  const auto slash = host_path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : host_path.substr(0, slash + 1);
+}
+
+// Finishes the waiting commit: waits for its sync, and renames the new file
+// over the old one; a failure removes the new file and is returned as the
+// report the close would have raised.
+std::optional<FatalError> FinishPending() {
+  if (!pending) return std::nullopt;
+  Commit commit = std::move(*pending);
+  pending.reset();
+  Channel& ch = *commit.channel;
+  const host::DosError error = internal::TakeName(ch, host::AwaitSync(ch.handle));
+  if (error == 0) return std::nullopt;
+  commit.report.number = error;
+  commit.report.message = MessageText(error);
+  return commit.report;
+}
+
+// True when the waiting commit's file stands in that directory.
+bool PendingIn(const std::string& host_dir) {
+  return pending && pending->directory.SameFileAs(host::IdentifyFile(host_dir));
+}
 
 Channel& OpenChannel(int channel, const CallSite& site) {
   if (!InRange(channel) || !Slot(channel)) Fail(err::kBadFileNameOrNumber, site);
@@ -533,6 +570,9 @@ void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, 
   if (name.empty()) Fail(err::kBadFileNameOrNumber, site);
   if (!valid) Fail(err::kBadFileName, site);
   if (path.error != 0) Fail(path.error, site);
+  // A file of the directory where a commit waits is read or written after
+  // the commit took effect, as it would be had the close waited for it.
+  if (PendingIn(DirectoryOfHost(path.host_path))) AwaitCommits();
 
   auto ch = std::make_unique<Channel>();
   ch->subject = subject;
@@ -687,7 +727,11 @@ void CloseChannel(int channel, CallSite site) {
   if (!InRange(channel) || !Slot(channel)) return;
   // A file whose new text is to take its place is given up on an interrupt
   // that came before; one that came later finds it whole.
-  if (Slot(channel)->safety == Safety::WholeOrNothing) StopIfInterrupted(site);
+  if (Slot(channel)->safety == Safety::WholeOrNothing) {
+    // Files take their names in the order they were closed.
+    AwaitCommits();
+    StopIfInterrupted(site);
+  }
   const std::string subject = Slot(channel)->subject;
   const ErrorSubject about(subject);
   std::string why;
@@ -695,7 +739,46 @@ void CloseChannel(int channel, CallSite site) {
   if (error != 0) Fail(error, why, site);
 }
 
+void CloseInTurn(int channel, CallSite site) {
+  if (!InRange(channel) || !Slot(channel)) return;
+  AwaitCommits();
+  Channel& ch = *Slot(channel);
+  if (ch.safety != Safety::WholeOrNothing) {
+    CloseChannel(channel, site);
+    return;
+  }
+  StopIfInterrupted(site);
+  const std::string subject = ch.subject;
+  const ErrorSubject about(subject);
+  host::DosError error = internal::EndWriting(ch);
+  const bool takes = error == 0 && !internal::AddsNothing(ch);
+  if (takes) error = host::StartSync(ch.handle);
+  if (takes && error == 0) {
+    pending = Commit{std::move(Slot(channel)), internal::MakeFatal(0, site),
+                     host::IdentifyFile(DirectoryOfHost(ch.hostPath))};
+    return;
+  }
+  // A failure, or a text that leaves the file as it is: finished here.
+  CallSite at = site;
+  std::string why;
+  const host::DosError closed = Finish(channel, Ending::Discard, at, &why);
+  if (error == 0) error = closed;
+  if (error != 0) Fail(error, why, at);
+}
+
+void AwaitCommits() {
+  if (std::optional<FatalError> failed = FinishPending()) throw std::move(*failed);
+}
+
+void AwaitCommitsIn(std::string_view directory) {
+  if (!pending) return;
+  const host::ResolvedPath dir = host::ResolveDirectory(directory);
+  if (dir.error == 0 && PendingIn(dir.host_path.empty() ? "." : dir.host_path)) AwaitCommits();
+}
+
 void CloseTogether(std::initializer_list<int> channels, CallSite site) {
+  // Files take their names in the order they were closed.
+  AwaitCommits();
   // First every new text written out and on the disk; any failure (or an
   // interrupt) before all of them are leaves every file as it was, since
   // the fatal path discards the channels still open.
@@ -811,6 +894,11 @@ Text FileBytes(std::string_view name, CallSite site) {
 }
 
 void CloseAll(CallSite site) {
+  // A file closed in turn took effect when its close returned: it still
+  // takes its name, on the fatal path too.
+  if (std::optional<FatalError> failed = FinishPending(); failed && !internal::ErrorRecorded()) {
+    ReportFatal(*failed);
+  }
   for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
     if (!Slot(channel)) continue;
     const std::string subject = Slot(channel)->subject;

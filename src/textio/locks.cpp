@@ -119,6 +119,8 @@ bool RoomForLocks(std::size_t count) {
 std::size_t LocksHeld() { return held.size(); }
 
 void ReleaseLocks(std::size_t keep) {
+  // A lock guards its files until they have taken their names.
+  if (held.size() > keep) AwaitCommits();
   while (held.size() > keep) {
     host::ReleaseLock(held.back().lock);
     held.pop_back();

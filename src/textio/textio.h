@@ -267,6 +267,23 @@ FileIdentity IdentifyFile(std::string_view name);
 void CopyWrites(int channel, Text* copy, CallSite site = CallSite::current());
 // Writes out the buffer and closes; a number that is not open is ignored.
 void CloseChannel(int channel, CallSite site = CallSite::current());
+// Closes a channel as CloseChannel does, except that a WholeOrNothing file
+// whose new text takes effect is not waited for: its text is written out
+// whole here (a failure to write it is raised here), and its sync goes on
+// behind the run while the run does other work; the file takes its name at
+// the next AwaitCommits, which the next close of a WholeOrNothing channel
+// (CloseChannel, CloseInTurn, CloseTogether), ReleaseLocks, an open of a file
+// in the same directory, and the closing of the channels at the end of the
+// run (CloseAll, on the fatal path too) make first. So files still take their
+// names one by one, in the order they were closed, each after its sync. A
+// failure of the sync or the rename is raised there as this close would
+// have raised it (its place, its subject, the notes alive here).
+void CloseInTurn(int channel, CallSite site = CallSite::current());
+// Lets the file closed in turn take its name, after waiting for its sync.
+void AwaitCommits();
+// The same, when that file stands in the directory (a DOS path, as an area
+// gives it): for a step about to look at the directory.
+void AwaitCommitsIn(std::string_view directory);
 // Closes several channels as one: each WholeOrNothing channel's new text is
 // first written out and on the disk, and only when all of them are do they
 // take their names. A failure before that point leaves every file as it was;

@@ -201,37 +201,50 @@ host::DosError CutBehindAppend(Channel& ch) {
   return end < ch.append.originalSize ? host::Truncate(ch.handle, end) : 0;
 }
 
-host::DosError FinishWholeOrNothing(Channel& ch, Ending ending) {
-  host::DosError error = 0;
+bool AddsNothing(const Channel& ch) {
+  // An append that added nothing leaves the file as it is, time stamp and all.
+  return ch.replacing.comparing || (ch.replacing.appending && ch.out.written == 0);
+}
+
+host::DosError EndWriting(Channel& ch) {
+  host::DosError error = Flush(ch);
+  if (error == 0) error = EndComparison(ch);
+  if (error == 0 && !AddsNothing(ch)) error = CutBehindAppend(ch);
+  return error;
+}
+
+host::DosError TakeName(Channel& ch, host::DosError error) {
   auto note = [&error](host::DosError e) {
     if (error == 0) error = e;
   };
   Channel::Replacing& r = ch.replacing;
-  if (ending == Ending::Close) {
-    note(Flush(ch));
-    if (error == 0) note(EndComparison(ch));
-  }
+  note(host::CloseFile(ch.handle));
+  if (error == 0) note(host::ReplaceWith(r.tempPath, ch.hostPath));
+  if (error != 0 && !r.tempPath.empty()) host::RemoveFile(r.tempPath);
+  return error;
+}
+
+host::DosError FinishWholeOrNothing(Channel& ch, Ending ending) {
+  host::DosError error = 0;
+  Channel::Replacing& r = ch.replacing;
+  if (ending == Ending::Close) error = EndWriting(ch);
   if (r.comparing) {
     // Equal to the file to its last byte, or given up before it parted:
     // nothing was written, and the file is left as it is, time stamp and all.
     host::CloseFile(r.present);
     return error;
   }
-  // An append that added nothing leaves the file as it is, time stamp and all.
-  const bool unchanged = r.appending && ch.out.written == 0;
-  const bool takes = ending == Ending::Close && !unchanged;
-  if (takes) {
-    if (error == 0) note(CutBehindAppend(ch));
+  if (ending == Ending::Close && !AddsNothing(ch)) {
     // The new file reaches the disk before it takes the old one's name, so
     // that after a crash the name holds one of the two whole; one that
     // CloseTogether synced is on the disk already.
-    if (error == 0 && !r.synced) note(host::SyncFile(ch.handle));
+    if (error == 0 && !r.synced) error = host::SyncFile(ch.handle);
+    return TakeName(ch, error);
   }
-  if (!takes) host::DiscardWrites(ch.handle);
-  note(host::CloseFile(ch.handle));
-  if (takes && error == 0) note(host::ReplaceWith(r.tempPath, ch.hostPath));
-  if ((!takes || error != 0) && !r.tempPath.empty()) host::RemoveFile(r.tempPath);
-  return error;
+  host::DiscardWrites(ch.handle);
+  const host::DosError closed = host::CloseFile(ch.handle);
+  if (!r.tempPath.empty()) host::RemoveFile(r.tempPath);
+  return error != 0 ? error : closed;
 }
 
 }  // namespace textio::internal
