@@ -25,7 +25,13 @@
 // rename, renameat, renameat2, link and flock the process makes, in the order made:
 // the call, then the path or paths it acts on (a descriptor's path read from
 // /proc/self/fd), so that a test can check the order of a run's syncs,
-// renames and locks.
+// renames and locks. A sync's line is written when the sync has ended (a sync
+// may run on a thread of its own), every other line before the call: a sync
+// line in front of a rename line means that the sync was over when the rename
+// began.
+//
+// The calls may come from more than one thread; the fault's counts are kept
+// under a lock.
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -40,6 +46,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -100,8 +107,14 @@ Fault& TheFault() {
   return fault;
 }
 
+std::mutex& FaultLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 // True when this call is one to fail; errno is then set.
 bool Fails(const char* call, const char* path) {
+  const std::lock_guard<std::mutex> hold(FaultLock());
   Fault& f = TheFault();
   if (!f.active || f.left == 0 || f.call != call || path == nullptr) return false;
   std::string_view p = path;
@@ -152,6 +165,7 @@ std::string PathAt(int dir, const char* path) {
 
 // One more change of a file; the one asked for ends the process.
 void Change() {
+  const std::lock_guard<std::mutex> hold(FaultLock());
   Fault& f = TheFault();
   if (f.killAt > 0 && ++f.changes == f.killAt) ::kill(::getpid(), f.signal);
 }
@@ -178,16 +192,19 @@ extern "C" {
 
 int fsync(int fd) {
   static auto next = Next<int (*)(int)>("fsync");
-  Trace("fsync " + PathOf(fd));
+  const std::string path = PathOf(fd);
   if (fd > 2) Change();
-  if (Fails("fsync", PathOf(fd).c_str())) return -1;
-  return next(fd);
+  const int result = Fails("fsync", path.c_str()) ? -1 : next(fd);
+  Trace("fsync " + path);
+  return result;
 }
 
 int fdatasync(int fd) {
   static auto next = Next<int (*)(int)>("fdatasync");
-  Trace("fdatasync " + PathOf(fd));
-  return next(fd);
+  const std::string path = PathOf(fd);
+  const int result = next(fd);
+  Trace("fdatasync " + path);
+  return result;
 }
 
 int rename(const char* from, const char* to) {
