@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -830,6 +832,88 @@ TEST_F(ChannelsTest, WholeOrNothingAppendKeepsItsLinesWhenClosed) {
   Write(1, "b.zip  two\r\n");
   CloseChannel(1);
   EXPECT_EQ(Get("files.bbs"), "a.zip  one\r\nb.zip  two\r\n");
+}
+
+// Files closed in turn: written out at the close, synced behind the run, and
+// renamed one by one in the order closed, each before anything looks at its
+// directory again; on the fatal path too.
+TEST_F(ChannelsTest, FilesClosedInTurnTakeTheirNamesInOrder) {
+  std::filesystem::create_directory("sub");
+  Put("a.bbs", "old a");
+  Put("sub/b.bbs", "old b");
+  Put("sub/same.bbs", "same");
+  Put("other.bbs", "other");
+  const auto inode = [](const char* name) {
+    struct stat st {};
+    ::stat(name, &st);
+    return st.st_ino;
+  };
+  const ino_t same = inode("sub/same.bbs");
+  const auto close_in_turn = [&](const char* name, const char* text) {
+    OpenText(name, OpenMode::Output, 1, Safety::WholeOrNothing);
+    Write(1, text);
+    CloseInTurn(1);
+  };
+  close_in_turn("a.bbs", "new a");
+  close_in_turn("sub/b.bbs", "new b");
+  // The first took its name at the second's close; the second waits.
+  EXPECT_EQ(Get("a.bbs"), "new a");
+  EXPECT_EQ(Get("sub/b.bbs"), "old b");
+  // A text equal to its file leaves it alone, and lets the waiting one go first.
+  close_in_turn("sub/same.bbs", "same");
+  EXPECT_EQ(Get("sub/b.bbs"), "new b");
+  EXPECT_EQ(inode("sub/same.bbs"), same);
+
+  // An open in the directory of a waiting file finds it renamed.
+  close_in_turn("a.bbs", "newer a");
+  EXPECT_EQ(FileBytes("other.bbs"), "other");
+  EXPECT_EQ(Get("a.bbs"), "newer a");
+
+  // The closing of every channel on the fatal path: the file closed in turn
+  // takes its name, the one still open is given up.
+  close_in_turn("sub/b.bbs", "newest b");
+  OpenText("a.bbs", OpenMode::Output, 2, Safety::WholeOrNothing);
+  Write(2, "given up");
+  CloseAll();
+  EXPECT_EQ(Get("sub/b.bbs"), "newest b");
+  EXPECT_EQ(Get("a.bbs"), "newer a");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.bbs", "other.bbs", "sub"}));
+  std::vector<std::string> in_sub;
+  for (const auto& e : std::filesystem::directory_iterator("sub")) {
+    in_sub.push_back(e.path().filename().string());
+  }
+  std::sort(in_sub.begin(), in_sub.end());
+  EXPECT_EQ(in_sub, (std::vector<std::string>{"b.bbs", "same.bbs"}));
+}
+
+// A rename that fails behind the run is raised where the commits are awaited,
+// as the close would have raised it: its subject, its place, the notes alive
+// at the close. The new file is removed.
+TEST_F(ChannelsTest, AFailedCommitIsReportedAsItsClose) {
+  Put("files.bbs", "old");
+  int line = 0;
+  {
+    const ErrorNotes notes({"AREA line of the close"});
+    OpenText("files.bbs", OpenMode::Output, 1, Safety::WholeOrNothing);
+    Write(1, "new");
+    line = __LINE__ + 1;
+    CloseInTurn(1);
+  }
+  // Something else took the name meanwhile: a directory, which no file is
+  // renamed over.
+  std::filesystem::remove("files.bbs");
+  std::filesystem::create_directories("files.bbs/inside");
+  const ErrorNotes later({"a note of a later step"});
+  const std::optional<FatalError> error = support::FatalOf([] { AwaitCommits(); });
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->number, 0);
+  EXPECT_EQ(error->message, MessageText(error->number));
+  EXPECT_EQ(error->subject, "files.bbs");
+  EXPECT_EQ(error->notes, std::vector<std::string>{"AREA line of the close"});
+  EXPECT_EQ(error->offset, line);
+  EXPECT_EQ(Names(), std::vector<std::string>{"files.bbs"});
+  // Raised once: nothing waits any more.
+  EXPECT_EQ(FailureOf([] { AwaitCommits(); }), 0);
 }
 
 }  // namespace
