@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -127,8 +128,15 @@ bool Hidden(std::string_view name) {
 
 std::uint64_t NameKey(std::string_view name) {
   std::uint64_t key = 0;
-  const std::size_t n = name.size() < 8 ? name.size() : 8;
-  for (std::size_t b = 0; b < n; ++b) key |= std::uint64_t{static_cast<unsigned char>(name[b])} << (56 - 8 * b);
+  if (name.size() >= 8) {
+    // Most names: their first eight bytes read at once, the first the highest.
+    std::memcpy(&key, name.data(), 8);
+    if constexpr (std::endian::native == std::endian::little) key = __builtin_bswap64(key);
+    return key;
+  }
+  for (std::size_t b = 0; b < name.size(); ++b) {
+    key |= std::uint64_t{static_cast<unsigned char>(name[b])} << (56 - 8 * b);
+  }
   return key;
 }
 

@@ -345,6 +345,20 @@ TEST_F(DirViewTest, ADirectoryThatCannotBeReadIsNeitherEmptyNorMissing) {
   ::chmod("Closed", 0755);
 }
 
+TEST(NameKeyTest, KeysOrderAsTheNamesDo) {
+  // Names shorter than the key, of eight bytes and longer, and bytes with the
+  // top bit set, which order above every ASCII byte.
+  const std::vector<std::string> names = {"",         "A",         "A.B",       "ABCDEFG",
+                                          "ABCDEFGH", "ABCDEFGH.Z", "ABCDEFGI",  "B",
+                                          "Z\x01",    "\x80",       "\xff\xffZZZZZZZ"};
+  for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+    EXPECT_LE(NameKey(names[i]), NameKey(names[i + 1])) << names[i] << " / " << names[i + 1];
+  }
+  EXPECT_EQ(NameKey("ABCDEFGH"), NameKey("ABCDEFGH.Z"));
+  EXPECT_LT(NameKey("ABCDEFG"), NameKey("ABCDEFGH"));
+  EXPECT_EQ(NameKey("ABCDEFGH") >> 56, std::uint64_t{'A'});
+}
+
 TEST(DiskSpaceTest, TheCurrentFileSystemIsDescribed) {
   DiskSpace space;
   ASSERT_TRUE(QueryDiskSpace(space));
