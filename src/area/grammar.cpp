@@ -51,8 +51,9 @@ void CutFileLine(std::string_view line, Text& name, std::string_view& descriptio
   written = line.substr(0, end);
   name.assign(written);
   host::FoldNameInPlace(name);
-  const std::size_t start = line.find_first_not_of(" \t", end);
-  description = start == std::string_view::npos ? std::string_view() : line.substr(start);
+  std::size_t start = end;
+  while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
+  description = line.substr(start);
 }
 
 bool HasIndentedContinuations(std::span<const Text> lines) {
