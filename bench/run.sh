@@ -238,7 +238,7 @@ for files in "${sizes[@]}"; do
 done
 growth=$(for files in "${sizes[@]}"; do echo "${per_entry[1x$files]}"; done |
   awk 'NR == 1 || $1 < least { least = $1 } NR == 1 || $1 > most { most = $1 }
-       END { printf "%.9f", least > 0 ? most / least : 999 }')
+       END { printf "%.9f", (least > 0 ? most / least : 999) }')
 verdict "$growth" 1.3
 printf '%-10s %-6s %-70s %-7s\n' "1x1k..1M" flat \
   "time per entry: the most $(printf '%.2f' "$growth")x the least ($(for f in "${sizes[@]}"; do printf '%.2f ' "$(calc "${per_entry[1x$f]} * 1000000")"; done)us), target 1.3" "$v"
