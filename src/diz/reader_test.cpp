@@ -107,6 +107,13 @@ std::vector<FormatCase> FormatCases() {
   cases.push_back({"lzh whose second header crosses 64 KiB",
                    MakeLzh({{"BIG.DAT", std::string(65490, 'q')}, {"FILE_ID.DIZ", kDiz}}),
                    Finding::Description, kDiz, "FILE_ID.DIZ"});
+  // Its first bytes in the first block, the rest (40 KiB of extended
+  // headers) behind it.
+  const std::size_t level2 = testing::LzhLevel2Member({"BIG.DAT", ""}).size();
+  cases.push_back({"lzh whose level 2 header of 40 KiB crosses 64 KiB",
+                   testing::LzhLevel2Member({"BIG.DAT", std::string(65536 - 10 - level2, 'q')}) +
+                       testing::LzhLevel2Member({"FILE_ID.DIZ", kDiz}, 40000) + '\0',
+                   Finding::Description, kDiz, "FILE_ID.DIZ"});
   // libarchive's own skip of a 7z entry of a multiple of 64 KiB loses the
   // next entry.
   cases.push_back({"7z after an entry of 64 KiB",

@@ -134,6 +134,37 @@ inline std::string MakeLzh(const std::vector<Member>& files) {
   return out;
 }
 
+// One member of an lzh archive with a level 2 header, the level whose
+// extended headers may take up to 64 KiB: a stored file, its name in an
+// extended header, and a comment of `comment` bytes in another. An archive
+// is its members one after the other, then a zero byte.
+inline std::string LzhLevel2Member(const Member& f, std::size_t comment = 0) {
+  const std::vector<std::string> extended = {std::string("\x00\x00\x00", 3),  // the header's CRC
+                                             "\x01" + f.path, "\x3F" + std::string(comment, 'c')};
+  std::string h = "..-lh0-";  // the header's size comes first, when it is known
+  PutLittle(h, f.data.size(), 4);  // stored size
+  PutLittle(h, f.data.size(), 4);  // original size
+  PutLittle(h, 649252800, 4);      // 1990-07-29 12:00:00
+  h.push_back(0x20);
+  h.push_back(2);                  // header level
+  PutLittle(h, Crc16(f.data), 2);
+  h.push_back('M');                // made on MS-DOS
+  // Each extended header: its size (its type, its data, the size of the
+  // next), then its type and data; a size of 0 ends them.
+  for (const std::string& e : extended) {
+    PutLittle(h, e.size() + 2, 2);
+    h += e;
+  }
+  PutLittle(h, 0, 2);
+  h[0] = static_cast<char>(h.size() & 0xFF);
+  h[1] = static_cast<char>(h.size() >> 8);
+  // The CRC-16 of the whole header, taken with its own field at zero.
+  const std::uint16_t crc = Crc16(h);
+  h[27] = static_cast<char>(crc & 0xFF);
+  h[28] = static_cast<char>(crc >> 8);
+  return h + f.data;
+}
+
 // A tar archive of one file whose header claims `claimed` bytes, followed by
 // only `data`: the rest of what it claims is not there.
 inline std::string TarClaiming(std::string_view name, std::uint64_t claimed, std::string_view data) {
