@@ -2,6 +2,7 @@
 // file, and how a file line is cut into its name and its description.
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "area/area.h"
@@ -71,8 +72,15 @@ bool HasIndentedContinuations(std::span<const Text> lines) {
 }
 
 bool Listable(std::string_view name) {
+  // The bytes that would lead a name outside its directory: one table look-up
+  // each, since every entry's name is tested.
+  static constexpr std::array<bool, 256> kLeadsOut = [] {
+    std::array<bool, 256> out{};
+    for (char c : {'\\', '/', ':'}) out[static_cast<unsigned char>(c)] = true;
+    return out;
+  }();
   for (char c : name) {
-    if (c == '\\' || c == '/' || c == ':') return false;
+    if (kLeadsOut[static_cast<unsigned char>(c)]) return false;
   }
   return true;
 }
