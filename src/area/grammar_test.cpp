@@ -137,6 +137,16 @@ TEST(Grammar, IndentedContinuationLayout) {
   }
 }
 
+TEST(Grammar, ANameThatLeadsOutOfItsDirectoryIsNeverSearchedFor) {
+  const struct {
+    std::string_view name;
+    bool listable;
+  } cases[] = {{"", true},          {"GAME.ZIP", true},  {"\xff\x80\xdc.ZIP", true},
+               {"..\\X.ZIP", false}, {"SUB/X.ZIP", false}, {"C:X.ZIP", false},
+               {"X.ZIP:", false}};
+  for (const auto& c : cases) EXPECT_EQ(Listable(c.name), c.listable) << c.name;
+}
+
 TEST(Grammar, SwitchesAreSubstrings) {
   EXPECT_TRUE(SwitchOn("/U/S/K/M/W", "/K"));
   EXPECT_TRUE(SwitchOn("/W /S", "/S"));
