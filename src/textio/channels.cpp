@@ -668,7 +668,16 @@ Text ReadLine(int channel, CallSite site) {
       ConsumeLfAfterCr(ch, site);
       break;
     }
-    if (c != kNul) Collect(line, c, site);
+    if (c != kNul) {
+      Collect(line, c, site);
+    } else {
+      // A run of NULs (a file preallocated, or cut short by a crash) is
+      // dropped eight bytes at a time.
+      std::size_t& at = ch.buf.position;
+      std::uint64_t x = 0;
+      while (at + 8 <= ch.buf.count && (std::memcpy(&x, ch.buf.bytes + at, 8), x == 0)) at += 8;
+      while (at < ch.buf.count && ch.buf.bytes[at] == '\0') ++at;
+    }
     // The ordinary characters that follow in the buffer are taken as one run.
     const std::size_t run = OrdinaryRunEnd(ch.buf.bytes, ch.buf.position, ch.buf.count);
     if (run > ch.buf.position) {

@@ -194,6 +194,29 @@ TEST_F(ChannelsTest, LineReadingStopsAtEachSpecialByteWherever) {
   }
 }
 
+// A run of NULs is dropped a word at a time: runs of every length about a
+// word and across the buffer's edge end at the byte behind them, whatever it
+// is.
+TEST_F(ChannelsTest, RunsOfNulsAreDroppedWhole) {
+  for (std::size_t run : {std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{9},
+                          std::size_t{17}, kBufferSize - 3, kBufferSize + 5, 3 * kBufferSize}) {
+    const std::string nuls(run, '\0');
+    const struct {
+      std::string bytes;
+      std::vector<std::string> want;
+      const char* ops;
+    } cases[] = {
+        {"ab" + nuls + "cd\r\nnext\r\n", {"abcd", "next", "<end>"}, "LLE"},
+        {"ab" + nuls + "\r\nnext\r\n", {"ab", "next", "<end>"}, "LLE"},
+        {"ab" + nuls + "\x1A" + "hidden\r\n", {"ab", "<end>"}, "LE"},
+        {"ab" + nuls, {"ab", "<end>"}, "LE"},
+    };
+    for (const auto& c : cases) {
+      EXPECT_EQ(ReadFile(c.bytes, c.ops), c.want) << run << " " << testing::PrintToString(c.ops);
+    }
+  }
+}
+
 TEST_F(ChannelsTest, CtrlZOnTheBufferEdge) {
   for (std::size_t n : {kBufferSize - 1, kBufferSize, kBufferSize + 1}) {
     std::string text(n, 'a');

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SIGTERM is acted on within a second in the long steps of a run: a catalogue
-# line of 2 GiB of NULs, and the description search over uploads of 8 GiB
+# line of 32 GiB of NULs, and the description search over uploads of 8 GiB
 # that start like a zip. The files are sparse: nothing of their size is
 # written. The signal comes once the run is inside the step (its read offset
 # in the catalogue has moved, or it holds an upload open); the run must then
@@ -59,13 +59,14 @@ else:
 PY
 }
 
-# A catalogue whose second line is 2 GiB of NULs, which the reader drops.
+# A catalogue whose second line is 32 GiB of NULs, which the reader drops
+# (at a few GiB a second: the line must outlast the wait for the signal).
 c=$work/nuls
 mkdir -p "$c/area"
 printf 'AVAIL, all.txt\r\nAREA, Long line, area/, /M\r\n' >"$c/QELT.CFG"
 printf 'old listing\r\n' >"$c/all.txt"
 printf 'X.ZIP the file before\r\n' >"$c/area/FILES.BBS"
-truncate -s 2G "$c/area/FILES.BBS"
+truncate -s 32G "$c/area/FILES.BBS"
 echo x >"$c/area/x.zip"
 status=$(terminate_in "$c" catalogue)
 echo "SIGTERM inside the line of NULs: $status"
