@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 
 #include "area/area.h"
 #include "board/board.h"
@@ -32,8 +33,10 @@ void ScanEntries(Run& run, const board::Area& a, WorkingTables& t) {
   // Without "/K/W" a missing file's entry stays; one that looks like a
   // heading is told, since "/K/W" would delete it.
   const bool deletes_missing = drop_missing && SwitchOn(a.switches, "/W");
-  const std::vector<Text>& excluded = t.ExcludeList;
-  const long excluded_count = static_cast<long>(excluded.size()) - 1;
+  // The excluded names, each entry's name looked up among them at a cost
+  // that does not grow with their number.
+  const std::unordered_set<std::string_view> excluded(t.ExcludeList.begin() + 1,
+                                                      t.ExcludeList.end());
 
   t.KeepFlags.assign(t.EntryList.size(), kKeep);
   t.missingEntries.clear();
@@ -54,7 +57,7 @@ void ScanEntries(Run& run, const board::Area& a, WorkingTables& t) {
       continue;
     }
     CutFileLine(entry, name, description, written);
-    if (search::BinSearch(excluded, excluded_count, name) != 0) {
+    if (excluded.contains(name)) {
       t.KeepFlags[i] = kDrop;
       t.excludedEntries.push_back(i);
       continue;
