@@ -321,7 +321,7 @@ struct DirEntry {
 // The DOS view of one directory: regular files (also through a symbolic link),
 // no dot-files, no names holding a blank or a byte below 32; of names that
 // differ only in case, the first in byte order of the host name. Sorted by
-// `name`, byte order. Names holding `\`, `/` or `:` are in it: whether such a
+// `name`, byte order. Names holding `\` or `:` are in it: whether such a
 // file may be listed is the area's to decide.
 //
 // A view is read once and kept; it is read again only when the directory has
