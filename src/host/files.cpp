@@ -435,6 +435,7 @@ DosError WriteFile(FileHandle handle, const char* buffer, std::size_t size) {
 }
 
 void DiscardWrites(FileHandle handle) {
+  if (handle.fd < 0) return;  // no file, no buffers: another file's are not this one's
   BlockCache& c = CacheOf(handle.fd);
   if (!c.reading) c.size = 0;
 }
