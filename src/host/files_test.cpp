@@ -234,6 +234,40 @@ TEST_F(FilesTest, TemporaryFileTakesThePlaceOfTheTarget) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("dir"), {}), 1);
 }
 
+// A sync behind the run: the bytes waiting in the host's buffers are in the
+// file when StartSync returns, and AwaitSync answers for the file; a file
+// that was never handed over is synced there and then, not waited for.
+TEST_F(FilesTest, ASyncBehindTheRunHasTheWholeFile) {
+  FileHandle first;
+  FileHandle second;
+  std::string first_temp;
+  std::string second_temp;
+  ASSERT_EQ(OpenTemporaryBeside("dir/target.txt", first, first_temp), 0);
+  ASSERT_EQ(OpenTemporaryBeside("dir/other.txt", second, second_temp), 0);
+  ASSERT_EQ(WriteFile(first, "new", 3), 0);
+  ASSERT_EQ(WriteFile(second, "other", 5), 0);
+  ASSERT_EQ(StartSync(first), 0);
+  ASSERT_EQ(StartSync(second), 0);
+  EXPECT_EQ(Get(first_temp), "new");
+  EXPECT_EQ(AwaitSync(second), 0);
+  EXPECT_EQ(AwaitSync(first), 0);
+  EXPECT_EQ(AwaitSync(first), 0) << "not handed over again: synced at once";
+  ASSERT_EQ(CloseFile(first), 0);
+  ASSERT_EQ(CloseFile(second), 0);
+  EXPECT_EQ(Get(second_temp), "other");
+}
+
+// Writes given up on a handle that holds no file (a temporary file that could
+// not be made) leave every other file's waiting bytes alone.
+TEST_F(FilesTest, DiscardingNoFileKeepsTheOthersWrites) {
+  FileHandle handle;
+  ASSERT_EQ(OpenForOutput("dir/written.txt", handle), 0);
+  ASSERT_EQ(WriteFile(handle, "kept", 4), 0);
+  DiscardWrites(FileHandle{});
+  ASSERT_EQ(CloseFile(handle), 0);
+  EXPECT_EQ(Get("dir/written.txt"), "kept");
+}
+
 TEST_F(FilesTest, TemporaryFileForANewTargetFollowsTheUmask) {
   mode_t old_mask = ::umask(027);
   FileHandle handle;
