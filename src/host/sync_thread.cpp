@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,14 +27,19 @@ class SyncThread {
       stopping_ = true;
     }
     wake_.notify_all();
-    if (worker_.joinable()) worker_.join();
+    if (started_) pthread_join(worker_, nullptr);
   }
 
   void Start(int fd) {
     {
       const std::lock_guard<std::mutex> hold(mutex_);
+      if (!started_) started_ = Launch();
+      if (!started_) {
+        // No thread to be had: the file is synced here and now.
+        done_.emplace_back(fd, Sync(fd));
+        return;
+      }
       waiting_.push_back(fd);
-      if (!worker_.joinable()) Launch();
     }
     wake_.notify_all();
   }
@@ -60,13 +64,24 @@ class SyncThread {
  private:
   // The thread takes no signal: an interrupt is the run's to act on, and it
   // must cut the run's own waits (a read of a pipe, a lock), not a sync.
-  void Launch() {
+  bool Launch() {
     sigset_t all;
     sigset_t before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
-    worker_ = std::thread([this] { Work(); });
+    const auto work = [](void* self) -> void* {
+      static_cast<SyncThread*>(self)->Work();
+      return nullptr;
+    };
+    const bool started = pthread_create(&worker_, nullptr, work, this) == 0;
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return started;
+  }
+
+  static DosError Sync(int fd) {
+    // Devices and pipes have nothing to sync.
+    if (::fsync(fd) == 0 || errno == EINVAL || errno == EROFS) return 0;
+    return DosErrorFromErrno(errno, Operation::Write);
   }
 
   void Work() {
@@ -78,10 +93,7 @@ class SyncThread {
       waiting_.pop_front();
       current_ = fd;
       hold.unlock();
-      DosError error = 0;
-      if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-        error = DosErrorFromErrno(errno, Operation::Write);
-      }
+      const DosError error = Sync(fd);
       hold.lock();
       current_ = -1;
       done_.emplace_back(fd, error);
@@ -95,7 +107,8 @@ class SyncThread {
   int current_ = -1;  // the file being synced
   std::vector<std::pair<int, DosError>> done_;
   bool stopping_ = false;
-  std::thread worker_;
+  bool started_ = false;
+  pthread_t worker_{};
 };
 
 SyncThread& TheSyncThread() {

@@ -760,12 +760,20 @@ void CloseInTurn(int channel, CallSite site) {
   const std::string subject = ch.subject;
   const ErrorSubject about(subject);
   host::DosError error = internal::EndWriting(ch);
-  const bool takes = error == 0 && !internal::AddsNothing(ch);
-  if (takes) error = host::StartSync(ch.handle);
-  if (takes && error == 0) {
-    pending = Commit{std::move(Slot(channel)), internal::MakeFatal(0, site),
-                     host::IdentifyFile(DirectoryOfHost(ch.hostPath))};
-    return;
+  if (error == 0 && !internal::AddsNothing(ch)) {
+    // What a failure will report, and where the file stands, are taken
+    // before the sync is handed over, and the channel leaves its slot last:
+    // nothing can fail between and leave it in no table at all.
+    FatalError report = internal::MakeFatal(0, site);
+    host::FileIdentity directory = host::IdentifyFile(DirectoryOfHost(ch.hostPath));
+    error = host::StartSync(ch.handle);
+    if (error == 0) {
+      pending.emplace();
+      pending->report = std::move(report);
+      pending->directory = std::move(directory);
+      pending->channel = std::move(Slot(channel));
+      return;
+    }
   }
   // A failure, or a text that leaves the file as it is: finished here.
   CallSite at = site;
