@@ -430,7 +430,9 @@ void PutPieces(int channel, std::initializer_list<std::string_view> pieces, std:
   const ErrorSubject about(ch.subject);
   if (ch.out.error != 0) Fail(ch.out.error, site);
   const auto put = [&ch, &site](std::string_view bytes) {
-    // A piece that fits beside what waits is only copied.
+    // A piece that fits beside what waits is only copied; an empty one (whose
+    // data may be null) is nothing to copy.
+    if (bytes.empty()) return;
     if (bytes.size() < kBufferSize - ch.buf.count && ch.out.copy == nullptr) {
       std::memcpy(ch.buf.bytes + ch.buf.count, bytes.data(), bytes.size());
       ch.buf.count += bytes.size();
