@@ -135,10 +135,6 @@ void AppendIndexLine(Text& line, long n, const board::Area& area) {
   line += area.description;
 }
 
-}  // namespace
-
-namespace {
-
 // The files an output may not be, and how a report names each: the
 // configuration, every catalogue, then each output checked before.
 struct Taken {
@@ -168,16 +164,6 @@ struct Taken {
 };
 
 }  // namespace
-
-int Listings::ConflictAt(const board::Config& config, std::size_t index, Text* with) const {
-  const std::vector<Output> outputs = Outputs(config);
-  Taken taken(config);
-  for (std::size_t i = 0; i < outputs.size() && i <= index; ++i) {
-    const int error = taken.Take(outputs[i], i == index ? with : nullptr);
-    if (i == index) return error;
-  }
-  return 0;
-}
 
 std::vector<Text> Listings::FilesWritten(const board::Config& config) {
   std::vector<Text> names;

@@ -89,19 +89,13 @@ class Listings {
   bool FileAddresses() const { return webLinks && (web.enabled || jsonListing.enabled); }
 
   // --- the run's ends
-  // The fatal error that opening listing `index` (0 ASCII, 1 ANSI, 2 web,
-  // 3 JSON, when enabled) would meet before anything is written: 55 "File already
-  // open" when it is one file with the configuration, a catalogue or an
-  // enabled listing before it (by any link, case or path), 75 when it is a
-  // kind of file no listing can be written to; 0 when none.
-  // `with`, when given, is set to what the listing clashes with ("the
-  // catalogue games/FILES.BBS of area 1 "Games"").
-  int ConflictAt(const board::Config& config, std::size_t index, Text* with = nullptr) const;
   // Tells the account of every enabled listing, in the order they are
   // opened, and checks each before any is opened: a listing that would
-  // overwrite the configuration, a catalogue or another listing ends the run
-  // with nothing written. The console then shows the listings announced up to
-  // that one, as if they had been opened in turn.
+  // overwrite the configuration, a catalogue or another listing (by any
+  // link, case or path) ends the run with 55 "File already open", naming
+  // both, and one that exists as a kind of file no listing can be written to
+  // with 75, with nothing written. The console then shows the listings
+  // announced up to that one, as if they had been opened in turn.
   void Check(const board::Config& config, account::Account& account) const;
   // Checks the log (LOG) as an output before anything is written: a log that
   // is one file with the configuration, a catalogue or any listing the run
