@@ -247,31 +247,25 @@ void Listings::Open(const board::Config& config) {
   }
 }
 
+void Listings::IndexLine(long n, const board::Area& area) {
+  // In the web listing the whole line links to the area's anchor.
+  const std::string href = "#" + AreaAnchor(n);
+  Text text;
+  AppendIndexLine(text, n, area);
+  const html::Link link{0, text.size(), href};
+  Line([&](int channel) { WriteIndexLine(channel, n, area); },
+       [&](Text& line) { line += text; }, &link);
+}
+
 void Listings::AreaIndex(const board::AreaList& areas) {
   for (long n = 1; n <= areas.areaCount; ++n) {
-    const board::Area& area = areas.areas[static_cast<std::size_t>(n)];
-    // In the web listing the whole line links to the area's anchor.
-    const std::string href = "#" + AreaAnchor(n);
-    Text text;
-    AppendIndexLine(text, n, area);
-    const html::Link link{0, text.size(), href};
-    Line([&](int channel) { WriteIndexLine(channel, n, area); },
-         [&](Text& line) { line += text; }, &link);
+    IndexLine(n, areas.areas[static_cast<std::size_t>(n)]);
   }
   TextLine("");
 }
 
 void Listings::AreaIndex(const std::vector<std::pair<long, const board::Area*>>& areas) {
-  for (const auto& shown : areas) {
-    const long n = shown.first;
-    const board::Area& area = *shown.second;
-    const std::string href = "#" + AreaAnchor(n);
-    Text text;
-    AppendIndexLine(text, n, area);
-    const html::Link link{0, text.size(), href};
-    Line([&](int channel) { WriteIndexLine(channel, n, area); },
-         [&](Text& line) { line += text; }, &link);
-  }
+  for (const auto& [n, area] : areas) IndexLine(n, *area);
   TextLine("");
 }
 

@@ -204,6 +204,8 @@ class Listings {
   void EntryAnsiLine(std::initializer_list<std::string_view> pieces, const html::Link* link);
   // A line of the ANSI listing into the web listing, when open.
   void WebLine(std::string_view line, const html::Link* link);
+  // The area index's line of area n.
+  void IndexLine(long n, const board::Area& area);
   // The block's lines as written, macro codes replaced, into blockLines_.
   void BlockLines(const board::TemplateBlock& block, const board::Scope& scope);
 
