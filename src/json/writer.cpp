@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/host.h"
 #include "html/html.h"
 #include "json/json.h"
 
@@ -24,8 +25,7 @@ void ForEachLine(std::string_view text, Row&& row) {
     if (end == std::string_view::npos) end = text.size();
     row(text.substr(from, end - from), from == 0);
     if (end == text.size()) break;
-    const bool crLf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
-    from = end + (crLf ? 2 : 1);
+    from = end + host::LineEndAt(text, end);
   }
 }
 
