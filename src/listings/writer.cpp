@@ -37,19 +37,10 @@ std::string_view MonthOf(int month) {
 // Characters are counted in the board's character set: a UTF-8 name of 10
 // characters takes 10 columns, whatever its bytes.
 void NameField(std::string_view name, Text& field) {
-  field.clear();
+  field.assign(name);
   const std::size_t characters = host::CharacterCount(name);
-  if (characters == name.size()) {
-    if (name.size() <= static_cast<std::size_t>(kNameWidth)) {
-      textio::AppendTextField(field, name, kNameWidth);
-    } else {
-      field = name;
-    }
-  } else {
-    field = name;
-    if (characters < static_cast<std::size_t>(kNameWidth)) {
-      field.append(static_cast<std::size_t>(kNameWidth) - characters, ' ');
-    }
+  if (characters < static_cast<std::size_t>(kNameWidth)) {
+    field.append(static_cast<std::size_t>(kNameWidth) - characters, ' ');
   }
   field += ' ';
 }
