@@ -19,18 +19,14 @@ namespace doskit {
 namespace internal {
 namespace {
 
-const host::DirEntry* Lookup(const host::DirView& view, std::string_view name) {
-  return host::FindEntry(view, name);
-}
-
 // One name, looked up in the view. A trailing dot stands for no extension, so
 // "README." finds README (and, failing that, a host file named so).
 const host::DirEntry* LookupName(const host::DirView& view, const std::string& name) {
   const host::DirEntry* entry = nullptr;
   if (name.size() > 1 && name.back() == '.' && name.find('.') == name.size() - 1) {
-    entry = Lookup(view, std::string_view(name).substr(0, name.size() - 1));
+    entry = host::FindEntry(view, std::string_view(name).substr(0, name.size() - 1));
   }
-  return entry != nullptr ? entry : Lookup(view, name);
+  return entry != nullptr ? entry : host::FindEntry(view, name);
 }
 
 // The figures of a file of a view: 0, or 53 when the file is gone. A file
@@ -132,18 +128,6 @@ std::optional<FoundFile> FindFile(std::string_view specification) {
                    match.entry->host_name};
 }
 
-void FindNames(std::string_view specification, std::vector<textio::Text>& names,
-               std::vector<textio::Text>* host_names) {
-  internal::DirSearch search;
-  internal::Match match;
-  for (int status = search.First(specification, match); status == internal::kFound;
-       status = search.Next(match)) {
-    textio::StopIfInterrupted();  // a directory of many names is read without a channel
-    names.push_back(match.entry->name);
-    if (host_names != nullptr) host_names->push_back(match.entry->host_name);
-  }
-}
-
 FoundEntries FindEntries(std::string_view specification) {
   FoundEntries found;
   internal::DirSearch search;
@@ -155,6 +139,12 @@ FoundEntries FindEntries(std::string_view specification) {
     found.entries.push_back(match.entry);
   }
   return found;
+}
+
+void FindNames(std::string_view specification, std::vector<textio::Text>& names) {
+  for (const host::DirEntry* entry : FindEntries(specification).entries) {
+    names.push_back(entry->name);
+  }
 }
 
 dta::DateTimeWords dta::WordsOfTime(std::time_t modified) {

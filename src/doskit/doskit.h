@@ -66,9 +66,7 @@ struct FoundFile {
 std::optional<FoundFile> FindFile(std::string_view pattern);
 // Appends the name of every file that matches the search pattern, in the
 // order found. Takes no figures of the files.
-// With `host_names`, each name as the host spells it is appended there too.
-void FindNames(std::string_view pattern, std::vector<textio::Text>& names,
-               std::vector<textio::Text>* host_names = nullptr);
+void FindNames(std::string_view pattern, std::vector<textio::Text>& names);
 // The files that match the search pattern, in the order found, as entries of
 // the directory's view, which `view` keeps alive; none (and no view) when the
 // directory is missing. Takes no figures of the files. The caller may look
