@@ -605,14 +605,12 @@ DosError StatFile(const DirView& view, const DirEntry& entry, FileFacts& facts) 
 
 namespace internal {
 
-namespace {
-std::string DirectoryOfPath(const std::string& path) {
+std::string DirectoryOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
-}  // namespace
 
-QuietChange::QuietChange(const std::string& path) : dir_(DirectoryOfPath(path)) {
+QuietChange::QuietChange(const std::string& path) : dir_(DirectoryOf(path)) {
   Stamp before;
   if (StampOf(dir_, before) != 0) return;
   device_ = before.device;

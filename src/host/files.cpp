@@ -34,12 +34,7 @@ int OpenRetrying(const char* path, int flags) {
   return fd;
 }
 
-// The directory part of a host path: "" for a bare name, else up to and
-// including the last '/'.
-std::string DirectoryOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
+using internal::DirectoryOf;
 
 // The host's disk buffers. The channels hand over their 512-byte blocks; the
 // host gathers them into blocks of kHostBlock before the system is asked, as

@@ -39,10 +39,7 @@ constexpr std::size_t kTempUnique = 6;  // the XXXXXX of mkstemp
 // host (NAME_MAX of Linux, and of most others).
 constexpr std::size_t kLongestName = 255;
 
-std::string DirectoryPart(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
+using internal::DirectoryOf;
 
 std::string LastPart(const std::string& path) {
   auto slash = path.find_last_of('/');
@@ -65,7 +62,7 @@ std::string GuardedPath(const std::string& host_path) {
   // guarded), with the last part behind it.
   struct stat st;
   const bool link = ::lstat(host_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-  const std::string dir = DirectoryPart(host_path);
+  const std::string dir = DirectoryOf(host_path);
   // State: the real places of the directories guarded so far.
   static std::unordered_map<std::string, std::string> real_dirs;
   auto kept = link ? real_dirs.end() : real_dirs.find(dir);
@@ -101,13 +98,13 @@ std::string HiddenPart(const std::string& last) {
 }  // namespace
 
 std::string TemporaryPattern(const std::string& host_path) {
-  return DirectoryPart(host_path) + HiddenPart(LastPart(host_path)) + std::string(kTempSuffix) +
+  return DirectoryOf(host_path) + HiddenPart(LastPart(host_path)) + std::string(kTempSuffix) +
          std::string(kTempUnique, 'X');
 }
 
 DosError OpenLock(const std::string& host_path, FileLock& lock) {
   const std::string guarded = GuardedPath(host_path);
-  lock.dir_path = DirectoryPart(guarded);
+  lock.dir_path = DirectoryOf(guarded);
   const int fd = OpenNoCtty(lock.dir_path.empty() ? "." : lock.dir_path,
                             O_RDONLY | O_DIRECTORY | O_NONBLOCK);
   if (fd < 0) {
@@ -192,7 +189,7 @@ void PauseMilliseconds(int milliseconds) {
 
 int RemoveStaleTemporaries(const std::string& host_path) {
   const std::string guarded = GuardedPath(host_path);
-  const std::string dir = DirectoryPart(guarded);
+  const std::string dir = DirectoryOf(guarded);
   const std::string prefix = HiddenPart(LastPart(guarded)) + std::string(kTempSuffix);
   auto stale = [&prefix](std::string_view name) {
     return name.size() == prefix.size() + kTempUnique && name.substr(0, prefix.size()) == prefix;

@@ -1,6 +1,7 @@
 #pragma once
 // The changes the run itself makes in a directory that leave its DOS view as
-// it was. Private to host.
+// it was, and the directory part of the paths they are made at. Private to
+// host.
 
 #include <sys/types.h>
 
@@ -8,6 +9,10 @@
 #include <string>
 
 namespace host::internal {
+
+// The directory part of a host path: "" for a bare name, else up to and
+// including the last '/'.
+std::string DirectoryOf(const std::string& path);
 
 // Made around a change of the directory of `path` that leaves the names of
 // the directory's view as they were: a hidden file (a lock file, a temporary
