@@ -82,11 +82,10 @@ bool Settled(const Stamp& stamp, std::int64_t taken) {
   return age > (stamp.coarse ? kCoarseWindow : kFineWindow);
 }
 
-// The run's own quiet changes of a directory (QuietChange): the stamp the
-// directory had before the first of them, whether that stamp was settled
-// then, and the stamp after the last.
+// The run's own quiet changes of a directory (QuietChange): whether the
+// stamp the directory had before the first of them was settled then, and
+// the stamp after the last.
 struct QuietRecord {
-  Stamp before;
   bool beforeSettled = false;
   Stamp after;
 };
@@ -635,9 +634,9 @@ QuietChange::~QuietChange() {
   if (r != nullptr && r->after == before) {
     r->after = after;
   } else if (r != nullptr) {
-    *r = {before, Settled(before, taken_), after};
+    *r = {Settled(before, taken_), after};
   } else {
-    QuietRecords().push_back({before, Settled(before, taken_), after});
+    QuietRecords().push_back({Settled(before, taken_), after});
   }
   // A view or a resolution that held the directory as it stood before the
   // change holds it as it stands now.
