@@ -120,8 +120,13 @@ DosError NotOpenableFirst(const std::string& path) {
 // ENXIO, or it is closed again when pipes are not wanted). The descriptor
 // then waits on reads and writes as any other.
 DosError OpenWithoutWaiting(const std::string& path, int flags, Operation operation, int& fd) {
-  if (DosError error = NotOpenableFirst(path); error != 0) return error;
-  if (IsReadOnlyFile(path)) return dos::kPathFileAccessError;
+  // What stands there is looked at first: anything but a regular file, and
+  // a read-only file, is refused before an open that could wait on a pipe
+  // or truncate the file.
+  struct stat before;
+  if (::stat(path.c_str(), &before) == 0 && (!Openable(before) || ReadOnly(before))) {
+    return dos::kPathFileAccessError;
+  }
   fd = OpenRetrying(path.c_str(), flags | O_NONBLOCK);
   if (fd < 0) return errno == ENXIO ? dos::kPathFileAccessError : LastError(operation);
   struct stat st;
