@@ -186,6 +186,18 @@ void Trace(const std::string& line) {
   errno = saved;
 }
 
+// open and open64 alike: the mode is there only for a call that can create
+// the file; a fault for "open" fails either.
+using OpenCall = int (*)(const char*, int, ...);
+int Open(OpenCall next, const char* path, int flags, va_list args) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    mode = static_cast<mode_t>(va_arg(args, int));
+  }
+  if (Fails("open", path)) return -1;
+  return next(path, flags, mode);
+}
+
 }  // namespace
 
 extern "C" {
@@ -297,29 +309,21 @@ int unlink(const char* path) {
 }
 
 int open(const char* path, int flags, ...) {
-  static auto next = Next<int (*)(const char*, int, ...)>("open");
-  mode_t mode = 0;
-  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-    va_list args;
-    va_start(args, flags);
-    mode = static_cast<mode_t>(va_arg(args, int));
-    va_end(args);
-  }
-  if (Fails("open", path)) return -1;
-  return next(path, flags, mode);
+  static auto next = Next<OpenCall>("open");
+  va_list args;
+  va_start(args, flags);
+  const int fd = Open(next, path, flags, args);
+  va_end(args);
+  return fd;
 }
 
 int open64(const char* path, int flags, ...) {
-  static auto next = Next<int (*)(const char*, int, ...)>("open64");
-  mode_t mode = 0;
-  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-    va_list args;
-    va_start(args, flags);
-    mode = static_cast<mode_t>(va_arg(args, int));
-    va_end(args);
-  }
-  if (Fails("open", path)) return -1;
-  return next(path, flags, mode);
+  static auto next = Next<OpenCall>("open64");
+  va_list args;
+  va_start(args, flags);
+  const int fd = Open(next, path, flags, args);
+  va_end(args);
+  return fd;
 }
 
 }  // extern "C"
