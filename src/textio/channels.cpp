@@ -469,17 +469,32 @@ namespace {
 // A name to be opened, resolved, and what a failure to open it names: the
 // name as given, and the host path it resolved to when that differs.
 struct NameToOpen {
-  bool valid = false;
+  // What is wrong with the name itself: 52 for an empty name, 64 for one
+  // that is no DOS name, or the error of resolving it; 0 when it resolved.
+  host::DosError error = 0;
   host::ResolvedPath path;
   std::string subject;
 };
 
+// How an open with this mode and safety writes the file: a WholeOrNothing
+// Output replaces it with a new file made beside it; the others write it.
+host::Writing WritingOf(OpenMode mode, Safety safety) {
+  return mode == OpenMode::Output && safety == Safety::WholeOrNothing ? host::Writing::Replace
+                                                                      : host::Writing::InPlace;
+}
+
 NameToOpen Resolve(std::string_view name) {
   NameToOpen n;
-  n.valid = !name.empty() && host::IsValidDosName(name);
-  if (n.valid) n.path = host::ResolvePath(name);
+  if (name.empty()) {
+    n.error = err::kBadFileNameOrNumber;
+  } else if (!host::IsValidDosName(name)) {
+    n.error = err::kBadFileName;
+  } else {
+    n.path = host::ResolvePath(name);
+    n.error = n.path.error;
+  }
   n.subject = std::string(name);
-  if (n.valid && n.path.error == 0 && n.path.host_path != name) {
+  if (n.error == 0 && n.path.host_path != name) {
     n.subject += " (";
     n.subject += n.path.host_path;
     n.subject += ')';
@@ -495,22 +510,17 @@ NameToOpen Resolve(std::string_view name) {
 std::string internal::WhyRefused(host::DosError error, const std::string& host_path,
                                  OpenMode mode, Safety safety) {
   if (error != err::kPathFileAccessError) return {};
-  const auto how = mode == OpenMode::Output && safety == Safety::WholeOrNothing
-                       ? host::Writing::Replace
-                       : host::Writing::InPlace;
+  const host::Writing how = WritingOf(mode, safety);
   switch (host::WhatRefusesWriting(host_path, how)) {
     case host::Refusal::ReadOnlyFile:
       return "the file is read-only";
     case host::Refusal::File:
       return "the file may not be written";
-    case host::Refusal::Directory: {
-      const std::size_t slash = host_path.find_last_of('/');
-      const std::string dir = slash == std::string::npos ? "." : host_path.substr(0, slash + 1);
-      return "the directory " + dir + " may not be written" +
+    case host::Refusal::Directory:
+      return "the directory " + DirectoryOfHost(host_path) + " may not be written" +
              (how == host::Writing::Replace
                   ? " (the new text is made there, beside the file, before it takes its place)"
                   : "");
-    }
     case host::Refusal::None:
       break;
   }
@@ -522,12 +532,8 @@ void CheckWritable(std::string_view name, OpenMode mode, Safety safety, CallSite
   StopIfInterrupted(site);
   const NameToOpen n = Resolve(name);
   const ErrorSubject about(n.subject);
-  if (name.empty()) Fail(err::kBadFileNameOrNumber, site);
-  if (!n.valid) Fail(err::kBadFileName, site);
-  if (n.path.error != 0) Fail(n.path.error, site);
-  const auto how = mode == OpenMode::Output && safety == Safety::WholeOrNothing
-                       ? host::Writing::Replace
-                       : host::Writing::InPlace;
+  if (n.error != 0) Fail(n.error, site);
+  const host::Writing how = WritingOf(mode, safety);
   // A replacement renames over the file a symbolic link leads to, and makes
   // its temporary file beside that one, as the open does.
   const std::string path =
@@ -539,9 +545,7 @@ void CheckWritable(std::string_view name, OpenMode mode, Safety safety, CallSite
 
 int InputOpenError(std::string_view name) {
   const NameToOpen n = Resolve(name);
-  if (name.empty()) return err::kBadFileNameOrNumber;
-  if (!n.valid) return err::kBadFileName;
-  if (n.path.error != 0) return n.path.error;
+  if (n.error != 0) return n.error;
   host::FileHandle handle;
   const host::DosError error =
       host::OpenForInput(n.path.host_path, handle, host::Accept::RegularFile);
@@ -551,7 +555,7 @@ int InputOpenError(std::string_view name) {
 
 void CheckNotReadOnly(std::string_view name, CallSite site) {
   const NameToOpen n = Resolve(name);
-  if (!n.valid || n.path.error != 0 || !host::IsReadOnlyFile(n.path.host_path)) return;
+  if (n.error != 0 || !host::IsReadOnlyFile(n.path.host_path)) return;
   const ErrorSubject about(n.subject);
   Fail(err::kPathFileAccessError,
        internal::WhyRefused(err::kPathFileAccessError, n.path.host_path, OpenMode::Output,
@@ -563,15 +567,12 @@ void OpenText(std::string_view name, OpenMode mode, int channel, Safety safety, 
               CallSite site) {
   StopIfInterrupted(site);
   const NameToOpen n = Resolve(name);
-  const bool valid = n.valid;
   const host::ResolvedPath& path = n.path;
   const std::string& subject = n.subject;
   const ErrorSubject about(subject);
   if (!InRange(channel)) Fail(err::kBadFileNameOrNumber, site);
   if (Slot(channel)) Fail(err::kFileAlreadyOpen, site);
-  if (name.empty()) Fail(err::kBadFileNameOrNumber, site);
-  if (!valid) Fail(err::kBadFileName, site);
-  if (path.error != 0) Fail(path.error, site);
+  if (n.error != 0) Fail(n.error, site);
   // A file of the directory where a commit waits is read or written after
   // the commit took effect, as it would be had the close waited for it.
   if (PendingIn(DirectoryOfHost(path.host_path))) AwaitCommits();
