@@ -61,9 +61,10 @@ class ChannelsTest : public ::testing::Test {
   const std::filesystem::path root_ = scratch_.Path();
 };
 
-// Runs reads on one channel: F a field, L a line, E AtEnd. Each gives its
-// text, "<end>" / "<more>" for AtEnd, or "!<number>" for a fatal error, which
-// stops the run.
+// Runs reads on one channel: F a field, L a line, E AtEnd, B
+// SkipByteOrderMark. Each gives its text, "<end>" / "<more>" for AtEnd,
+// "<mark>" / "<no mark>" for B, or "!<number>" for a fatal error, which stops
+// the run.
 std::vector<std::string> Reads(int channel, std::string_view ops) {
   std::vector<std::string> got;
   for (char op : ops) {
@@ -74,6 +75,9 @@ std::vector<std::string> Reads(int channel, std::string_view ops) {
           break;
         case 'L':
           got.push_back(ReadLine(channel));
+          break;
+        case 'B':
+          got.push_back(SkipByteOrderMark(channel) ? "<mark>" : "<no mark>");
           break;
         default:
           got.push_back(AtEnd(channel) ? "<end>" : "<more>");
@@ -191,6 +195,31 @@ TEST_F(ChannelsTest, LineReadingStopsAtEachSpecialByteWherever) {
                 c.want)
           << offset << " " << static_cast<int>(c.special);
     }
+  }
+}
+
+// Only a whole mark at the very start of the file is passed over, once: a
+// mark cut short, one behind the first byte, or one after a read is text.
+TEST_F(ChannelsTest, ByteOrderMarkOnlyWholeAtTheStart) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const struct {
+    std::string bytes;
+    const char* ops;
+    std::vector<std::string> want;
+  } cases[] = {
+      {mark + "a\r\n", "BLE", {"<mark>", "a", "<end>"}},
+      {mark, "BE", {"<mark>", "<end>"}},
+      {mark + mark + "x", "BL", {"<mark>", mark + "x"}},
+      {"", "BE", {"<no mark>", "<end>"}},
+      {"\xEF\xBB", "BLE", {"<no mark>", "\xEF\xBB", "<end>"}},
+      {"\xEF\xBB\r\n", "BL", {"<no mark>", "\xEF\xBB"}},
+      {"a" + mark, "BL", {"<no mark>", "a" + mark}},
+      {"x\r\n" + mark + "y", "LBL", {"x", "<no mark>", mark + "y"}},
+      {mark + "a\r\nb", "LBL", {mark + "a", "<no mark>", "b"}},
+      {mark + "a\r\nb", "BLBL", {"<mark>", "a", "<no mark>", "b"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadFile(c.bytes, c.ops), c.want) << testing::PrintToString(c.bytes);
   }
 }
 
