@@ -37,6 +37,25 @@ bool PresentEnds(Channel& ch) {
   return host::ReadFile(ch.replacing.present, &one, 1, got) == 0 && got == 0;
 }
 
+// Copies the first `count` bytes of `present` to the channel's file.
+host::DosError CopyStart(Channel& ch, host::FileHandle present, std::int64_t count) {
+  host::DosError error = host::SeekTo(present, 0);
+  char block[kBufferSize];
+  for (std::int64_t left = count; error == 0 && left > 0;) {
+    const std::size_t n = left < static_cast<std::int64_t>(sizeof block)
+                              ? static_cast<std::size_t>(left)
+                              : sizeof block;
+    std::size_t got = 0;
+    error = host::ReadFile(present, block, n, got);
+    // The file shrank under the copy (its lock should prevent that): its
+    // start is gone.
+    if (error == 0 && got == 0) error = err::kDeviceIoError;
+    if (error == 0) error = host::WriteFile(ch.handle, block, got);
+    left -= static_cast<std::int64_t>(got);
+  }
+  return error;
+}
+
 // The new text parts from the present file: the temporary file is made, and
 // given the bytes that were found equal.
 host::DosError Part(Channel& ch) {
@@ -47,17 +66,7 @@ host::DosError Part(Channel& ch) {
     r.failedAtOpen = true;
     r.refusal = WhyRefused(error, ch.hostPath, OpenMode::Output, Safety::WholeOrNothing);
   } else {
-    error = host::SeekTo(r.present, 0);
-  }
-  char block[kBufferSize];
-  for (std::int64_t left = r.matched; error == 0 && left > 0;) {
-    const std::size_t n = left < static_cast<std::int64_t>(sizeof block)
-                              ? static_cast<std::size_t>(left)
-                              : sizeof block;
-    // The file shrank under the comparison: its start is gone.
-    if (!ReadPresent(ch, block, n)) error = err::kDeviceIoError;
-    if (error == 0) error = host::WriteFile(ch.handle, block, n);
-    left -= static_cast<std::int64_t>(n);
+    error = CopyStart(ch, r.present, r.matched);
   }
   host::CloseFile(r.present);
   return error;
@@ -102,24 +111,6 @@ host::DosError FindAppendStart(Channel& ch, host::FileHandle present, std::int64
   ch.append.keepBehind = !IsPaddingTail(ch.append.overwritten);
   ch.append.startsLine = end == 0 || bytes.empty() || bytes[0] == kCr || bytes[0] == kLf;
   return 0;
-}
-
-// Copies the first `count` bytes of `present` to the channel's file.
-host::DosError CopyStart(Channel& ch, host::FileHandle present, std::int64_t count) {
-  host::DosError error = host::SeekTo(present, 0);
-  char block[kBufferSize];
-  for (std::int64_t left = count; error == 0 && left > 0;) {
-    const std::size_t n = left < static_cast<std::int64_t>(sizeof block)
-                              ? static_cast<std::size_t>(left)
-                              : sizeof block;
-    std::size_t got = 0;
-    error = host::ReadFile(present, block, n, got);
-    // The file shrank under the copy, which its lock should have prevented.
-    if (error == 0 && got == 0) error = err::kDeviceIoError;
-    if (error == 0) error = host::WriteFile(ch.handle, block, got);
-    left -= static_cast<std::int64_t>(got);
-  }
-  return error;
 }
 
 }  // namespace
