@@ -860,6 +860,22 @@ TEST_F(ChannelsTest, WholeOrNothingFailureLeavesTheOldFile) {
   std::signal(SIGXFSZ, previous);
 }
 
+// A file cut short by someone else while the new text was found equal to
+// its start: the start that was to be copied is gone, so the close fails and
+// leaves the file as it is now, with no temporary file beside it.
+TEST_F(ChannelsTest, AFileCutShortUnderTheComparisonFailsTheClose) {
+  const std::string old(3 * kBufferSize, 'o');
+  Put("files.bbs", old);
+  OpenText("files.bbs", OpenMode::Output, 1, Safety::WholeOrNothing);
+  Write(1, old.substr(0, 2 * kBufferSize));
+  std::filesystem::resize_file("files.bbs", 10);
+  Write(1, "new");
+  EXPECT_EQ(FailureOf([] { CloseChannel(1); }), err::kDeviceIoError);
+  EXPECT_EQ(Get("files.bbs"), old.substr(0, 10));
+  EXPECT_EQ(Names(), std::vector<std::string>{"files.bbs"});
+  EXPECT_EQ(FreeChannel(), 1);
+}
+
 TEST_F(ChannelsTest, DiscardedAppendBeforeAnEarlyCtrlZLeavesTheFile) {
   const std::string old = "a\r\n\x1A" + std::string(300, 'h');
   Put("files.bbs", old);
