@@ -31,9 +31,11 @@ std::vector<HeldLock> held;
 void LockForWriting(const std::vector<Text>& names, long wait_seconds, CallSite site) {
   std::vector<HeldLock> wanted;
   // Gives back the locks opened so far, before the run ends.
-  auto fail = [&wanted, &site](int number, const Text& name) {
+  auto fail = [&wanted, &site](int number, const Text& name, std::string detail = {}) {
     for (HeldLock& w : wanted) host::ReleaseLock(w.lock);
-    throw internal::MakeFatal(number, site, name);
+    FatalError error = internal::MakeFatal(number, site, name);
+    error.detail = std::move(detail);
+    throw error;
   };
   auto same = [](const HeldLock& a, const HeldLock& b) {
     return a.lock.device == b.lock.device && a.lock.inode == b.lock.inode;
@@ -83,11 +85,9 @@ void LockForWriting(const std::vector<Text>& names, long wait_seconds, CallSite 
         // Said in words: "Permission denied" alone would send a sysop to look
         // at the file's permissions.
         const long holder = host::LockHolder(h.lock);
-        for (HeldLock& w : wanted) host::ReleaseLock(w.lock);
-        FatalError error = internal::MakeFatal(err::kPermissionDenied, site, h.name);
-        error.detail = "gave up after " + std::to_string(wait_seconds) + " s: another qelt run" +
-                       (holder > 0 ? " (pid " + std::to_string(holder) + ")" : "") + " holds it";
-        throw error;
+        fail(err::kPermissionDenied, h.name,
+             "gave up after " + std::to_string(wait_seconds) + " s: another qelt run" +
+                 (holder > 0 ? " (pid " + std::to_string(holder) + ")" : "") + " holds it");
       }
       if (!told) {
         host::ErrorLine("qelt: " + h.name + ": waiting while another run works on it");
