@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -54,8 +55,8 @@ class SyncThread {
         done_.erase(it);
         return true;
       }
-      bool coming = fd == current_;
-      for (int w : waiting_) coming = coming || w == fd;
+      const bool coming =
+          fd == current_ || std::find(waiting_.begin(), waiting_.end(), fd) != waiting_.end();
       if (!coming) return false;
       wake_.wait(hold);
     }
