@@ -4,7 +4,10 @@
 #include "run/run.h"
 
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "board/board.h"
 #include "diz/diz.h"
@@ -152,14 +155,11 @@ void ReadTemplateLine(ConfigReader& in, const Text& keyword, TemplateBlock& bloc
   block.lines.push_back(std::move(line));
 }
 
-void ReportUnknown(const ConfigReader& in, const Text& keyword, Config& config) {
+void ReportUnknown(ConfigReader& in, const Text& keyword) {
   textio::WriteText(textio::kConsole, "UNKNOWN COMMAND: ");
   textio::WriteText(textio::kConsole, keyword);
   textio::EndLine(textio::kConsole);
-  const Text line = in.EntryPlace() + ": unknown keyword " + runlog::Quoted(keyword);
-  host::ErrorLine(line);
-  config.unknownKeywords.push_back(line);
-  config.settings.ConfigErrorSeen = true;
+  in.Refuse("unknown keyword " + runlog::Quoted(keyword));
 }
 
 // Where the entries stand that the whole configuration must agree with.
@@ -179,13 +179,41 @@ void CheckZips(ConfigReader& in, const Places& places, const Config& config) {
   }
 }
 
-// A file name of the new listings' keywords, mapped by DRIVE like AVAIL's.
-void ReadFileName(ConfigReader& in, const Text& keyword, bool& enabled, Text& file_name,
-                  Text Settings::*member) {
-  enabled = true;
-  file_name = in.Field("file name");
+// A listing's file name, which turns the listing on; mapped by DRIVE when
+// the whole file has been read.
+void ReadFileName(ConfigReader& in, const Text& keyword, Settings& settings,
+                  bool Settings::*enabled, Text Settings::*member) {
+  settings.*enabled = true;
+  settings.*member = in.Field("file name");
   in.paths.push_back(
       {in.EntryPlace(), keyword, [member](Config& c) -> Text& { return c.settings.*member; }});
+}
+
+// A whole number from 0 to `max`, or the entry refused with `refusal`.
+void ReadNumber(ConfigReader& in, std::string_view what, long max, long& setting,
+                const Text& refusal) {
+  if (const auto number = WholeNumber(in.Field(what), max)) {
+    setting = *number;
+  } else {
+    in.Refuse(refusal);
+  }
+}
+
+// One of a keyword's words, in any case, for the value it stands for; any
+// other word refused with `refusal`.
+template <typename Value>
+using Choices = std::initializer_list<std::pair<std::string_view, std::type_identity_t<Value>>>;
+template <typename Value>
+void ReadChoice(ConfigReader& in, std::string_view what, Choices<Value> choices, Value& setting,
+                const Text& refusal) {
+  const Text word = Capitals(in.Field(what));
+  for (const auto& [name, value] : choices) {
+    if (word == name) {
+      setting = value;
+      return;
+    }
+  }
+  in.Refuse(refusal);
 }
 
 // DRIVE's letter: one letter, with or without its colon.
@@ -255,20 +283,11 @@ bool ReadEntry(ConfigReader& in, const Text& word, Config& s, Places& places) {
   } else if (word == "LISTAREAS") {
     settings.listAreas = true;
   } else if (word == "AVAIL") {
-    settings.asciiEnabled = true;
-    settings.asciiFileName = in.Field("file name");
-    in.paths.push_back({in.EntryPlace(), "AVAIL",
-                        [](Config& c) -> Text& { return c.settings.asciiFileName; }});
+    ReadFileName(in, word, settings, &Settings::asciiEnabled, &Settings::asciiFileName);
   } else if (word == "AVAILANSI") {
-    settings.ansiEnabled = true;
-    settings.ansiFileName = in.Field("file name");
-    in.paths.push_back({in.EntryPlace(), "AVAILANSI",
-                        [](Config& c) -> Text& { return c.settings.ansiFileName; }});
+    ReadFileName(in, word, settings, &Settings::ansiEnabled, &Settings::ansiFileName);
   } else if (word == "AVAILHTML") {
-    settings.htmlEnabled = true;
-    settings.htmlFileName = in.Field("file name");
-    in.paths.push_back({in.EntryPlace(), "AVAILHTML",
-                        [](Config& c) -> Text& { return c.settings.htmlFileName; }});
+    ReadFileName(in, word, settings, &Settings::htmlEnabled, &Settings::htmlFileName);
   } else if (word == "HTMLBASE") {
     settings.htmlLinks = true;
     settings.htmlBase = in.Field("url prefix");
@@ -279,20 +298,14 @@ bool ReadEntry(ConfigReader& in, const Text& word, Config& s, Places& places) {
     settings.jsonEnabled = true;
     settings.jsonFileName = in.Field("file name");
   } else if (word == "AVAILNEW") {
-    ReadFileName(in, word, settings.newAsciiEnabled, settings.newAsciiFileName,
-                 &Settings::newAsciiFileName);
+    ReadFileName(in, word, settings, &Settings::newAsciiEnabled, &Settings::newAsciiFileName);
   } else if (word == "AVAILNEWANSI") {
-    ReadFileName(in, word, settings.newAnsiEnabled, settings.newAnsiFileName,
-                 &Settings::newAnsiFileName);
+    ReadFileName(in, word, settings, &Settings::newAnsiEnabled, &Settings::newAnsiFileName);
   } else if (word == "AVAILNEWHTML") {
-    ReadFileName(in, word, settings.newHtmlEnabled, settings.newHtmlFileName,
-                 &Settings::newHtmlFileName);
+    ReadFileName(in, word, settings, &Settings::newHtmlEnabled, &Settings::newHtmlFileName);
   } else if (word == "NEWDAYS") {
-    if (const auto days = WholeNumber(in.Field("days"), 9999)) {
-      settings.newDays = *days;
-    } else {
-      in.Refuse("NEWDAYS takes a number of days, a whole number from 0 to 9999");
-    }
+    ReadNumber(in, "days", 9999, settings.newDays,
+               "NEWDAYS takes a number of days, a whole number from 0 to 9999");
   } else if (word == "AREALIST") {
     // A name in each area's directory: no drive of its own.
     settings.areaAsciiEnabled = true;
@@ -302,8 +315,7 @@ bool ReadEntry(ConfigReader& in, const Text& word, Config& s, Places& places) {
     settings.areaAnsiFileName = in.Field("file name");
   } else if (word == "AVAILZIP" || word == "AVAILNEWZIP") {
     const bool full = word == "AVAILZIP";
-    ReadFileName(in, word, full ? settings.zipEnabled : settings.newZipEnabled,
-                 full ? settings.zipFileName : settings.newZipFileName,
+    ReadFileName(in, word, settings, full ? &Settings::zipEnabled : &Settings::newZipEnabled,
                  full ? &Settings::zipFileName : &Settings::newZipFileName);
     (full ? places.zip : places.newZip) = in.EntryPlace();
     if (!zip::Available()) {
@@ -326,24 +338,13 @@ bool ReadEntry(ConfigReader& in, const Text& word, Config& s, Places& places) {
     in.paths.push_back(
         {in.EntryPlace(), "LOG", [](Config& c) -> Text& { return c.settings.logFileName; }});
   } else if (word == "LOCKWAIT") {
-    if (const auto seconds = WholeNumber(in.Field("seconds"))) {
-      settings.lockWait = *seconds;
-    } else {
-      in.Refuse("LOCKWAIT takes a number of seconds");
-    }
+    ReadNumber(in, "seconds", 999999999, settings.lockWait, "LOCKWAIT takes a number of seconds");
   } else if (word == "DROPLIMIT") {
-    if (const auto percent = WholeNumber(in.Field("percent"), 100)) {
-      settings.dropLimit = *percent;
-    } else {
-      in.Refuse("DROPLIMIT takes a percentage, a whole number from 0 to 100");
-    }
+    ReadNumber(in, "percent", 100, settings.dropLimit,
+               "DROPLIMIT takes a percentage, a whole number from 0 to 100");
   } else if (word == "GUARDS") {
-    const Text value = Capitals(in.Field("ON or OFF"));
-    if (value == "ON" || value == "OFF") {
-      settings.guards = value == "ON";
-    } else {
-      in.Refuse("GUARDS takes ON or OFF");
-    }
+    ReadChoice(in, "ON or OFF", {{"ON", true}, {"OFF", false}}, settings.guards,
+               "GUARDS takes ON or OFF");
   } else if (word == "DRIVE") {
     const char letter = DriveLetterField(in.Field("drive letter"));
     const Text directory = in.Field("host directory");
@@ -355,32 +356,19 @@ bool ReadEntry(ConfigReader& in, const Text& word, Config& s, Places& places) {
       in.drives.directories[static_cast<std::size_t>(letter - 'A')] = directory;
     }
   } else if (word == "CHARSET") {
-    const Text value = Capitals(in.Field("character set"));
-    if (value == "CP437") {
-      settings.charset = host::Charset::Cp437;
-    } else if (value == "UTF-8" || value == "UTF8") {
-      settings.charset = host::Charset::Utf8;
-    } else {
-      in.Refuse("CHARSET takes CP437 or UTF-8");
-    }
+    ReadChoice(in, "character set",
+               {{"CP437", host::Charset::Cp437},
+                {"UTF-8", host::Charset::Utf8},
+                {"UTF8", host::Charset::Utf8}},
+               settings.charset, "CHARSET takes CP437 or UTF-8");
   } else if (word == "NAMECASE") {
-    const Text value = Capitals(in.Field("name case"));
-    if (value == "CAPITALS") {
-      settings.nameCase = board::NameCase::Capitals;
-    } else if (value == "HOST") {
-      settings.nameCase = board::NameCase::Host;
-    } else {
-      in.Refuse("NAMECASE takes CAPITALS or HOST");
-    }
+    ReadChoice(in, "name case",
+               {{"CAPITALS", board::NameCase::Capitals}, {"HOST", board::NameCase::Host}},
+               settings.nameCase, "NAMECASE takes CAPITALS or HOST");
   } else if (word == "DESCRIPTION") {
-    const Text value = Capitals(in.Field("use"));
-    if (value == "READ") {
-      settings.descriptionFile = board::DescriptionFile::Read;
-    } else if (value == "SYNC") {
-      settings.descriptionFile = board::DescriptionFile::Sync;
-    } else {
-      in.Refuse("DESCRIPTION takes READ or SYNC");
-    }
+    ReadChoice(in, "use",
+               {{"READ", board::DescriptionFile::Read}, {"SYNC", board::DescriptionFile::Sync}},
+               settings.descriptionFile, "DESCRIPTION takes READ or SYNC");
   } else {
     return false;
   }
@@ -409,7 +397,7 @@ Config ReadConfiguration(const Text& file_name) {
     // An unknown keyword reads no fields: what follows it is taken as the next
     // keyword, and may be reported in turn.
     if (!ReadEntry(in, word, config, places)) {
-      ReportUnknown(in, keyword, config);
+      ReportUnknown(in, keyword);
       if (keyword.front() == '#') in.HintComments();
     }
   }
@@ -433,12 +421,10 @@ Config ReadConfiguration(const Text& file_name) {
       }
       continue;
     }
-    const Text line = p.place + ": " + p.keyword + " \"" + path + "\" names the drive " +
-                      Text(1, DriveLetterOf(path)) + ":, which no DRIVE maps to a host directory " +
-                      "(DRIVE, " + Text(1, DriveLetterOf(path)) + ", /srv/bbs for example)";
-    host::ErrorLine(line);
-    config.unknownKeywords.push_back(line);
-    config.settings.ConfigErrorSeen = true;
+    const Text letter(1, DriveLetterOf(path));
+    in.Refuse(p.place, p.keyword + " \"" + path + "\" names the drive " + letter +
+                           ":, which no DRIVE maps to a host directory (DRIVE, " + letter +
+                           ", /srv/bbs for example)");
   }
   // Names fold in the board's character set, which the file may name after
   // its NOFILE patterns.
