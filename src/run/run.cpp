@@ -58,11 +58,10 @@ std::vector<Text> FilesWritten(const board::Config& config, std::size_t& listing
 // Locks the files that the run writes (an area that only reads its
 // catalogue need not wait for another run). All of them are taken before
 // anything changes, unless there are more than the process may hold open:
-// then each area takes its catalogue's lock for its own pass.
-void LockFilesWritten(area::Run& run) {
+// then each area takes its catalogue's lock for its own pass. `names` are
+// the files written, the first `listings` of them the listings.
+void LockFilesWritten(area::Run& run, std::vector<Text> names, std::size_t listings) {
   const board::Settings& settings = run.config.settings;
-  std::size_t listings = 0;
-  std::vector<Text> names = FilesWritten(run.config, listings);
   if (!textio::RoomForLocks(names.size())) {
     run.lockEachArea = true;
     names.resize(listings);
@@ -165,7 +164,7 @@ int Main(int argc, char** argv, std::unique_ptr<account::Account>& account) {
   const std::vector<Text> written = FilesWritten(config, listings);
   for (const Text& name : written) textio::CheckNotReadOnly(name);
   if (mode == area::Mode::Write) {
-    LockFilesWritten(run);
+    LockFilesWritten(run, written, listings);
     run.listings.Open(config);
     new_files.listings.Open(config);
   } else {
