@@ -559,6 +559,24 @@ TEST(Update, LeavesOutNamesTheCatalogueCannotHold) {
   }
 }
 
+// A DESCRIPT.ION that cannot be read stops "/U" before the catalogue
+// changes, and the error names it.
+TEST(Update, AnUnreadableDescriptIonIsFatalAndNamed) {
+  TestBoard b;
+  b.Put("FILES.BBS", "OLD.ZIP old\r\n");
+  b.Put("NEW.ZIP", "x");
+  std::filesystem::create_directory(b.AreaDir() / "DESCRIPT.ION");
+  b.config.settings.descriptionFile = board::DescriptionFile::Read;
+  try {
+    b.Run("/U");
+    FAIL() << "no fatal error";
+  } catch (const textio::FatalError& e) {
+    EXPECT_EQ(e.subject, b.AreaPath() + "DESCRIPT.ION");
+  }
+  textio::CloseAll();
+  EXPECT_EQ(b.Read("FILES.BBS"), "OLD.ZIP old\r\n");
+}
+
 TEST(AreaPass, MissingCatalogueIsFatal) {
   for (const char* switches : {"", "/U"}) {
     SCOPED_TRACE(switches);

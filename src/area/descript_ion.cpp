@@ -24,8 +24,11 @@ constexpr std::size_t kDescriptIonCap = 16 * 1024 * 1024;
 
 std::string ReadDescriptIon(const board::Area& a, bool& found, textio::CallSite site) {
   found = false;
-  const host::ResolvedPath path = host::ResolvePath(textio::Join(a.path, kDescriptIon));
+  const Text name = textio::Join(a.path, kDescriptIon);
+  const host::ResolvedPath path = host::ResolvePath(name);
   if (path.error != 0 || !path.exists) return {};  // a missing directory is told by its catalogue
+  // A file there that cannot be read is named by the failure.
+  const textio::ErrorSubject about(name);
   host::FileHandle handle;
   if (const host::DosError error = host::OpenForInput(path.host_path, handle); error != 0) {
     textio::Fail(error, site);
