@@ -253,23 +253,22 @@ bool UpdateCatalogue(Run& run, const board::Area& a, WorkingTables& t) {
   // reach the catalogue with the write-back, so that it changes once: the two
   // are one replace.
   const bool writes_back = SwitchOn(a.switches, "/W");
-  if (run.mode == Mode::Write) {
-    if (!writes_back) AppendLines(a, lines, t);
-    for (const Text& added : t.added) run.account.Added(added);
-    if (!entries_whole) {
-      // The write-back would carry an entry that no reading could take back.
-      if (writes_back) {
-        const Text catalogue = CatalogueName(a);
-        const textio::ErrorSubject about(catalogue);
-        textio::Fail(textio::err::kIllegalFunctionCall);
-      }
-      return false;
-    }
-  } else {
+  if (run.mode == Mode::DryRun) {
     // Nothing is appended, but the run's append would fail here.
     textio::CheckWritable(board::CatalogueName(a), textio::OpenMode::Append,
                           textio::Safety::WholeOrNothing);
-    for (const Text& added : t.added) run.account.Added(added);
+  } else if (!writes_back) {
+    AppendLines(a, lines, t);
+  }
+  for (const Text& added : t.added) run.account.Added(added);
+  if (run.mode == Mode::Write && !entries_whole) {
+    // The write-back would carry an entry that no reading could take back.
+    if (writes_back) {
+      const Text catalogue = CatalogueName(a);
+      const textio::ErrorSubject about(catalogue);
+      textio::Fail(textio::err::kIllegalFunctionCall);
+    }
+    return false;
   }
   for (const Text& entry : t.addedEntries) t.EntryList.push_back(entry);
   return true;
