@@ -255,37 +255,17 @@ echo "load average after: $(load)"
 board=$(board_dir 100 1000)
 { cat "$board/QELT.CFG"; printf 'AVAILHTML, avail.htm\r\nHTMLBASE, https://files.example.org/\r\n'; } \
   >"$board/QELT-HTML.CFG"
-python3 - "$qelt" "$board" "$runs" <<'PY'
-import glob, os, shutil, subprocess, sys, time
+python3 -B - "$qelt" "$board" "$runs" "$here" <<'PY'
+import sys
 
 qelt, board, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+sys.path.insert(0, sys.argv[4])
+from first_runs import best_of, restore
 
-def restore():
-    for f in glob.glob(os.path.join(board, "pristine", "*.BBS")):
-        area = os.path.basename(f)[:-len(".BBS")]
-        shutil.copyfile(f, os.path.join(board, area, "FILES.BBS"))
-    for name in ("avail.txt", "avail.ans", "avail.htm"):
-        if os.path.exists(os.path.join(board, name)):
-            os.remove(os.path.join(board, name))
-
-def once(config):
-    restore()
-    start = time.perf_counter()
-    child = subprocess.Popen([qelt, config], cwd=board, stdout=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
-    wall = time.perf_counter() - start
-    if status != 0:
-        sys.exit("qelt %s: status %d" % (config, status))
-    return wall, usage.ru_utime + usage.ru_stime
-
-best = {}
-for _ in range(runs):
-    for config in ("QELT.CFG", "QELT-HTML.CFG"):
-        wall, cpu = once(config)
-        old = best.get(config, (wall, cpu))
-        best[config] = (min(old[0], wall), min(old[1], cpu))
-restore()
-(w0, c0), (w1, c1) = best["QELT.CFG"], best["QELT-HTML.CFG"]
+OUTPUTS = ("avail.txt", "avail.ans", "avail.htm")
+best = best_of(qelt, board, runs, ("QELT.CFG", "QELT-HTML.CFG"), OUTPUTS)
+restore(board, OUTPUTS)
+(w0, c0, _), (w1, c1, _) = best["QELT.CFG"], best["QELT-HTML.CFG"]
 print("web listing on 100x1000: %.3f s without, %.3f s with AVAILHTML: %+.1f%% "
       "(processor time %.3f s and %.3f s: %+.1f%%)"
       % (w0, w1, (w1 / w0 - 1) * 100, c0, c1, (c1 / c0 - 1) * 100))
@@ -299,41 +279,18 @@ PY
   printf 'AVAILNEW, new.txt\r\nAVAILNEWANSI, new.ans\r\nAVAILNEWHTML, new.htm\r\nNEWDAYS, 30\r\n'
   printf 'AVAILZIP, avail.zip\r\nAVAILNEWZIP, new.zip\r\nAREALIST, area.txt\r\nAREALISTANSI, area.ans\r\n'
 } >"$board/QELT-CALLERS.CFG"
-python3 - "$qelt" "$board" "$runs" <<'PY'
-import glob, os, shutil, subprocess, sys, time
+python3 -B - "$qelt" "$board" "$runs" "$here" <<'PY'
+import os, sys
 
 qelt, board, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+sys.path.insert(0, sys.argv[4])
+from first_runs import best_of, restore
+
 OUTPUTS = ("avail.txt", "avail.ans", "new.txt", "new.ans", "new.htm", "avail.zip", "new.zip")
-
-def restore():
-    for f in glob.glob(os.path.join(board, "pristine", "*.BBS")):
-        area = os.path.basename(f)[:-len(".BBS")]
-        shutil.copyfile(f, os.path.join(board, area, "FILES.BBS"))
-        for name in ("area.txt", "area.ans"):
-            if os.path.exists(os.path.join(board, area, name)):
-                os.remove(os.path.join(board, area, name))
-    for name in OUTPUTS:
-        if os.path.exists(os.path.join(board, name)):
-            os.remove(os.path.join(board, name))
-
-def once(config):
-    restore()
-    start = time.perf_counter()
-    child = subprocess.Popen([qelt, config], cwd=board, stdout=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
-    wall = time.perf_counter() - start
-    if status != 0:
-        sys.exit("qelt %s: status %d" % (config, status))
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
-
-best = {}
-for _ in range(runs):
-    for config in ("QELT.CFG", "QELT-CALLERS.CFG"):
-        wall, cpu, peak = once(config)
-        old = best.get(config, (wall, cpu, peak))
-        best[config] = (min(old[0], wall), min(old[1], cpu), max(old[2], peak))
+AREA_OUTPUTS = ("area.txt", "area.ans")
+best = best_of(qelt, board, runs, ("QELT.CFG", "QELT-CALLERS.CFG"), OUTPUTS, AREA_OUTPUTS)
 sizes = {n: os.path.getsize(os.path.join(board, n)) for n in OUTPUTS}
-restore()
+restore(board, OUTPUTS, AREA_OUTPUTS)
 (w0, c0, m0), (w1, c1, m1) = best["QELT.CFG"], best["QELT-CALLERS.CFG"]
 print("listings for callers on 100x1000: %.3f s with AVAIL and AVAILANSI alone, %.3f s with "
       "every new output: %+.1f%% (processor time %.3f s and %.3f s: %+.1f%%; peak memory "
