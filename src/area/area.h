@@ -172,11 +172,9 @@ struct WorkingTables {
   std::string CatalogueTail;
 
   // What the steps found: the names that "/U" adds (in a dry run: would
-  // add), in order, each one's entry (its lines joined with CR LF), and the
-  // lines themselves;
+  // add), in order, and each one's entry (its lines joined with CR LF);
   std::vector<Text> added;
   std::vector<Text> addedEntries;
-  std::vector<Text> addedLines;
   // the indexes in EntryList of the file entries whose file is missing, and
   // of those that a NOFILE pattern excludes, in order.
   std::vector<std::size_t> missingEntries;

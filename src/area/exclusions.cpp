@@ -227,7 +227,7 @@ bool UpdateCatalogue(Run& run, const board::Area& a, WorkingTables& t) {
   // new file's entry is added to EntryList as the reading step would read it
   // back, so that the catalogue is not read again; a line or an entry too
   // long to be read back is left to a real reading, which fails on it.
-  std::vector<Text>& lines = t.addedLines;
+  std::vector<Text> lines;
   bool entries_whole = true;
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (named[place(files[i])] != kDrop) continue;
