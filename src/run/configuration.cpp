@@ -295,8 +295,7 @@ bool ReadEntry(ConfigReader& in, const Text& word, Config& s, Places& places) {
     settings.htmlTitleSet = true;
     settings.htmlTitle = in.Field("text");
   } else if (word == "AVAILJSON") {
-    settings.jsonEnabled = true;
-    settings.jsonFileName = in.Field("file name");
+    ReadFileName(in, word, settings, &Settings::jsonEnabled, &Settings::jsonFileName);
   } else if (word == "AVAILNEW") {
     ReadFileName(in, word, settings, &Settings::newAsciiEnabled, &Settings::newAsciiFileName);
   } else if (word == "AVAILNEWANSI") {

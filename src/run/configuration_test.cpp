@@ -384,6 +384,7 @@ TEST_F(ConfigurationTest, DrivesMapConfiguredPaths) {
   Read("\xEF\xBB\xBF" "AREA, Mex, C:\\BBS\\FILES\\MEX\\, /W\r\n"
        "AREA, Here, gen/, /W\r\n"
        "AVAIL, c:AVAIL.TXT\r\nAVAILANSI, D:\\avail.ans\r\nLOG, C:/logs/qelt.log\r\n"
+       "AVAILJSON, d:avail.json\r\n"
        "HEADER, 0, C:\\ is drive C\r\n"
        "DRIVE, C, /srv/bbs\r\nDRIVE, d:, /mnt/cd/\r\n");
   EXPECT_FALSE(config_.settings.ConfigErrorSeen) << "the byte-order mark is no part of AREA";
@@ -392,6 +393,7 @@ TEST_F(ConfigurationTest, DrivesMapConfiguredPaths) {
   EXPECT_EQ(config_.settings.asciiFileName, "/srv/bbs/AVAIL.TXT");
   EXPECT_EQ(config_.settings.ansiFileName, "/mnt/cd/avail.ans");
   EXPECT_EQ(config_.settings.logFileName, "/srv/bbs/logs/qelt.log");
+  EXPECT_EQ(config_.settings.jsonFileName, "/mnt/cd/avail.json");
   EXPECT_EQ(config_.header.lines[0].text, "C:\\ is drive C");
 }
 
